@@ -1,0 +1,27 @@
+// Saving an RgbImage as an XWD file through the module's fltSave, with the
+// tool's own save callbacks converting the image to the depth asked for.
+#pragma once
+
+#include <cstdint>
+
+#include "rgb_image.h"
+#include "xwdhost/module_loader.h"
+
+namespace xwdtool {
+
+struct EncodeOptions {
+  int32_t formatCode = 133;   // 133 version 7; 132 version 6
+  int32_t bitsPerPixel = 24;  // 1, 4, 8, 16, 24, 32 (version 6: 1, 4, 8)
+  bool dither = false;        // error diffusion when colours must be reduced
+};
+
+// Writes path (which the caller chooses; the tool renames it into place).
+// Returns the module's status, or the callbacks' own failure.
+int32_t encodeXwd(const XwdModule& module, const RgbImage& image, const char* path,
+                  const EncodeOptions& options);
+
+// The smallest depth that keeps the image exact in that version (formatCode
+// 133 or 132), else 24 for version 7 and 8 for version 6.
+int32_t smallestExactDepth(const RgbImage& image, int32_t formatCode);
+
+}  // namespace xwdtool
