@@ -8,15 +8,27 @@
 namespace xwd {
 
 // rowLength is the bytesPerLine of convertedBitmap; every row is written with it.
-Status writeX11Dump(SaveRequest* request, uint32_t rowLength,
-                    ConversionContext* conversionContext, HostBitmap* convertedBitmap,
-                    uint8_t* rowBuffer);
-Status writeX10Dump(SaveRequest* request, uint32_t rowLength,
-                    ConversionContext* conversionContext, HostBitmap* convertedBitmap,
-                    uint8_t* rowBuffer);
-// The row loop of both writers; the file is open and stays open.
+Status writeX11Dump(SaveRequest* request, uint32_t rowLength, ConversionContext* conversionContext,
+                    HostBitmap* convertedBitmap, uint8_t* rowBuffer);
+Status writeX10Dump(SaveRequest* request, uint32_t rowLength, ConversionContext* conversionContext,
+                    HostBitmap* convertedBitmap, uint8_t* rowBuffer);
+// The row loop of both writers; the file is open and stays open. The source
+// bitmap's height must not be negative (checkWriterInputs refuses it).
 Status writeDumpRows(SaveRequest* request, uint32_t rowLength, FileHandle file,
                      ConversionContext* conversionContext, HostBitmap* convertedBitmap,
                      int32_t dataOffset, uint8_t* rowBuffer);
+
+// What both writers refuse before they create the file, because writing it
+// would read through a null pointer, past the host's row buffer, or run the
+// row index out of range: statusNullArgument for a missing converted bitmap,
+// colour table (at 8 bits or fewer) or row buffer (when rows are written);
+// statusBadFormat for a row length or source height that is negative as the
+// host counts it.
+Status checkWriterInputs(const SaveRequest* request, uint32_t rowLength,
+                         const ConversionContext* conversionContext,
+                         const HostBitmap* convertedBitmap, const uint8_t* rowBuffer);
+
+// Colour quad i of a conversion context's table.
+ColorQuad contextColor(const ConversionContext* conversionContext, uint32_t index);
 
 }  // namespace xwd

@@ -1,0 +1,86 @@
+#include <cstdint>
+
+#include "dump_records.h"
+#include "dump_writers.h"
+#include "record_access.h"
+#include "xwdfilter/host_kernel.h"
+
+namespace xwd {
+
+namespace {
+
+// The header in memory order; false for a depth that cannot be written.
+bool fillX10Header(X10DumpHeader* header, int32_t bitsPerPixel, const HostBitmap* converted) {
+  if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8)
+    return false;
+  int32_t width = XWD_LOAD(converted, HostBitmap, width);
+  int32_t height = XWD_LOAD(converted, HostBitmap, height);
+  *header = X10DumpHeader{};
+  header->header_size = x10HeaderBytes;
+  header->file_version = 6;
+  // The numbers the version 7 writer puts in visual_class at these depths.
+  header->display_type = bitsPerPixel == 1 ? 1 : 3;
+  header->display_planes = bitsPerPixel;
+  header->pixmap_format = 1;  // ZFormat
+  header->pixmap_width = width;
+  header->pixmap_height = height;
+  // The window fields are 16 bits wide: only the low half of each fits.
+  header->window_width = uint16_t(uint32_t(width));
+  header->window_height = uint16_t(uint32_t(height));
+  header->window_ncolors = int16_t(1 << bitsPerPixel);
+  return true;
+}
+
+}  // namespace
+
+Status writeX10Dump(SaveRequest* request, uint32_t rowLength, ConversionContext* conversionContext,
+                    HostBitmap* convertedBitmap, uint8_t* rowBuffer) {
+  Status status =
+      checkWriterInputs(request, rowLength, conversionContext, convertedBitmap, rowBuffer);
+  if (status != statusOk)
+    return status;
+  FileHandle file =
+      hkOpen(XWD_LOAD(request, SaveRequest, fileName), hkOpenWriteCreate, hkPermissionWrite);
+  if (file == XWD_NO_FILE)
+    return statusCreateFailed;
+  hkSeek(file, 0, 0);
+
+  int32_t bitsPerPixel = XWD_LOAD(request, SaveRequest, bitsPerPixel);
+  X10DumpHeader header;
+  if (!fillX10Header(&header, bitsPerPixel, convertedBitmap)) {
+    hkClose(file);
+    return statusBadBitsPerPixel;
+  }
+  uint32_t colorCount = uint32_t(header.window_ncolors);
+  status = swapX10Header(&header);
+  if (status != statusOk) {
+    hkClose(file);
+    return status;
+  }
+  if (hkWrite(file, &header, x10HeaderBytes) != x10HeaderBytes) {
+    hkClose(file);
+    return statusWriteFailed;
+  }
+
+  // Stored little-endian; version 6 readers exchange the bytes of every
+  // field, which puts each 8-bit value in the high byte of its component.
+  X10ColorEntry entries[256];
+  for (uint32_t i = 0; i < colorCount; ++i) {
+    ColorQuad quad = contextColor(conversionContext, i);
+    entries[i] = X10ColorEntry{uint16_t(i + 1), quad.red, quad.green, quad.blue};
+  }
+  hkSeek(file, x10HeaderBytes, 0);
+  uint32_t bytes = x10ColorEntryBytes * colorCount;
+  if (hkWrite(file, entries, bytes) != bytes) {
+    hkClose(file);
+    return statusWriteFailed;
+  }
+
+  int32_t dataOffset = int32_t(x10HeaderBytes + bytes);
+  status = writeDumpRows(request, rowLength, file, conversionContext, convertedBitmap, dataOffset,
+                         rowBuffer);
+  hkClose(file);
+  return status >= statusOk ? statusOk : status;
+}
+
+}  // namespace xwd

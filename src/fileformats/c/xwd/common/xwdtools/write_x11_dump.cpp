@@ -1,0 +1,127 @@
+#include <cstdint>
+
+#include "dump_records.h"
+#include "dump_writers.h"
+#include "record_access.h"
+#include "xwdfilter/host_kernel.h"
+
+namespace xwd {
+
+namespace {
+
+// bitmap_pad follows the width in pixels alone, whatever the depth.
+uint32_t bitmapPad(uint32_t width) {
+  switch (width % 4) {
+    case 0:
+      return 32;
+    case 2:
+      return 16;
+    default:
+      return 8;
+  }
+}
+
+// The header in memory order; false for a depth that cannot be written.
+bool fillX11Header(X11DumpHeader* header, int32_t bitsPerPixel, const HostBitmap* converted) {
+  uint32_t width = uint32_t(XWD_LOAD(converted, HostBitmap, width));
+  uint32_t height = uint32_t(XWD_LOAD(converted, HostBitmap, height));
+  uint32_t bytesPerLine = uint32_t(XWD_LOAD(converted, HostBitmap, bytesPerLine));
+  *header = X11DumpHeader{};
+  switch (bitsPerPixel) {
+    case 1:
+      header->visual_class = 1;  // GrayScale
+      header->ncolors = 2;
+      break;
+    case 4:
+    case 8:
+      header->visual_class = 3;  // PseudoColor
+      header->ncolors = 1u << bitsPerPixel;
+      break;
+    case 16:
+    case 24:
+      header->visual_class = 5;  // DirectColor, masks left 0
+      break;
+    case 32:
+      header->visual_class = 5;
+      header->red_mask = 0xFF0000;
+      header->green_mask = 0xFF00;
+      header->blue_mask = 0xFF;
+      header->bits_per_rgb = 8;
+      break;
+    default:
+      return false;
+  }
+  header->header_size = x11HeaderBytes;
+  header->file_version = 7;
+  header->pixmap_format = 2;  // ZPixmap
+  header->pixmap_depth = uint32_t(bitsPerPixel);
+  header->pixmap_width = width;
+  header->pixmap_height = height;
+  header->byte_order = 1;  // MSBFirst
+  header->bitmap_unit = 8;
+  header->bitmap_bit_order = 1;
+  header->bitmap_pad = bitmapPad(width);
+  header->bits_per_pixel = uint32_t(bitsPerPixel);
+  // 32-bit rows are taken to carry no trailing bytes.
+  header->bytes_per_line = bitsPerPixel == 32 ? width * 4 : bytesPerLine;
+  header->colormap_entries = header->ncolors;
+  header->window_width = width;
+  header->window_height = height;
+  return true;
+}
+
+}  // namespace
+
+Status writeX11Dump(SaveRequest* request, uint32_t rowLength, ConversionContext* conversionContext,
+                    HostBitmap* convertedBitmap, uint8_t* rowBuffer) {
+  Status status =
+      checkWriterInputs(request, rowLength, conversionContext, convertedBitmap, rowBuffer);
+  if (status != statusOk)
+    return status;
+  FileHandle file =
+      hkOpen(XWD_LOAD(request, SaveRequest, fileName), hkOpenWriteCreate, hkPermissionWrite);
+  if (file == XWD_NO_FILE)
+    return statusCreateFailed;
+  hkSeek(file, 0, 0);
+
+  int32_t bitsPerPixel = XWD_LOAD(request, SaveRequest, bitsPerPixel);
+  X11DumpHeader header;
+  if (!fillX11Header(&header, bitsPerPixel, convertedBitmap)) {
+    hkClose(file);
+    return statusBadBitsPerPixel;
+  }
+  uint32_t colorCount = header.ncolors;
+  status = swapX11Header(&header);
+  if (status != statusOk) {
+    hkClose(file);
+    return status;
+  }
+  if (hkWrite(file, &header, x11HeaderBytes) != x11HeaderBytes) {
+    hkClose(file);
+    return statusWriteFailed;
+  }
+
+  if (colorCount > 0) {
+    // Stored little-endian: a reader that honours byte_order 1 converts every
+    // entry and so finds each 8-bit value in the high byte of its component.
+    X11ColorEntry entries[256];
+    for (uint32_t i = 0; i < colorCount; ++i) {
+      ColorQuad quad = contextColor(conversionContext, i);
+      entries[i] = X11ColorEntry{i + 1, quad.red, quad.green, quad.blue, 7, 0};
+    }
+    hkSeek(file, x11HeaderBytes, 0);
+    uint32_t bytes = x11ColorEntryBytes * colorCount;
+    if (hkWrite(file, entries, bytes) != bytes) {
+      hkClose(file);
+      return statusWriteFailed;
+    }
+  }
+
+  int32_t dataOffset = int32_t(x11HeaderBytes + x11ColorEntryBytes * colorCount);
+  status = writeDumpRows(request, rowLength, file, conversionContext, convertedBitmap, dataOffset,
+                         rowBuffer);
+  hkClose(file);
+  return status >= statusOk ? statusOk : status;
+}
+
+}  // namespace xwd
