@@ -1,0 +1,81 @@
+#include "plane_buffers.h"
+
+#include <cstring>
+
+#include "deliver_row.h"
+#include "dump_readers.h"
+#include "merge_planes.h"
+#include "tools_source.h"
+
+namespace xwd {
+
+Status obtainPlaneBuffers(const PlaneLayout& layout, PlaneBuffers* buffers) {
+  *buffers = PlaneBuffers{nullptr, nullptr, 0};
+  // Cleared, so that nothing stale can reach the host.
+  buffers->merged = static_cast<uint8_t*>(XWD_TOOLS_ALLOC(1, layout.mergedLength));
+  if (!buffers->merged)
+    return statusNoMemory;
+  std::memset(buffers->merged, 0, layout.mergedLength);
+  buffers->planes = static_cast<uint8_t**>(XWD_TOOLS_ALLOC(layout.planeCount, sizeof(uint8_t*)));
+  if (!buffers->planes) {
+    releasePlaneBuffers(buffers);
+    return statusNoMemory;
+  }
+  for (uint32_t j = 0; j < layout.planeCount; ++j)
+    buffers->planes[j] = nullptr;
+  for (uint32_t j = 0; j < layout.planeCount; ++j) {
+    auto* plane = static_cast<uint8_t*>(XWD_TOOLS_ALLOC(1, layout.planeRowLength));
+    if (!plane) {
+      releasePlaneBuffers(buffers);
+      return statusNoMemory;
+    }
+    std::memset(plane, 0, layout.planeRowLength);
+    buffers->planes[j] = plane;
+    buffers->planeRows = j + 1;
+  }
+  return statusOk;
+}
+
+Status releasePlaneBuffers(PlaneBuffers* buffers) {
+  if (buffers->merged)
+    XWD_TOOLS_FREE(buffers->merged);
+  for (uint32_t j = 0; j < buffers->planeRows; ++j)
+    XWD_TOOLS_FREE(buffers->planes[j]);
+  if (buffers->planes)
+    XWD_TOOLS_FREE(buffers->planes);
+  *buffers = PlaneBuffers{nullptr, nullptr, 0};
+  return statusOk;
+}
+
+Status readPlaneRows(FileHandle file, const PlaneLayout& layout, uint32_t row,
+                     const PlaneBuffers& buffers, bool firstPlaneHigh, bool reverseBits) {
+  for (uint32_t j = 0; j < layout.planeCount; ++j) {
+    uint8_t* plane = buffers.planes[firstPlaneHigh ? layout.planeCount - 1 - j : j];
+    hkSeek(file, int64_t(planeRowOffset(layout, j, row)), 0);
+    // A cut file ends the load here: merging it would invent pixels.
+    if (hkRead(file, plane, layout.planeRowLength) != layout.planeRowLength)
+      return statusReadFailed;
+    if (reverseBits)
+      for (uint32_t k = 0; k < layout.planeRowLength; ++k)
+        plane[k] = reversedBits[plane[k]];
+  }
+  return statusOk;
+}
+
+Status readPlaneImage(FileHandle file, const PlaneLayout& layout, const LoadRequest* request,
+                      bool firstPlaneHigh, bool reverseBits) {
+  PlaneBuffers buffers;
+  Status status = obtainPlaneBuffers(layout, &buffers);
+  for (uint32_t i = 0; i < layout.height && status == statusOk; ++i) {
+    status = readPlaneRows(file, layout, i, buffers, firstPlaneHigh, reverseBits);
+    if (status == statusOk)
+      status = mergePlanes(layout.planeCount, buffers.merged, int32_t(layout.mergedLength),
+                           buffers.planes, int32_t(layout.planeRowLength));
+    if (status == statusOk)
+      status = deliverRow(request, buffers.merged, i, layout.height);
+  }
+  releasePlaneBuffers(&buffers);
+  return status;
+}
+
+}  // namespace xwd
