@@ -7,7 +7,8 @@
 extern "C" void* hkAlloc(uint64_t count, uint64_t size, int32_t /*line*/,
                          const char16_t* /*file*/) {
   uint64_t total = 0;
-  if (__builtin_mul_overflow(count, size, &total) || total > SIZE_MAX) return nullptr;
+  if (__builtin_mul_overflow(count, size, &total) || total > SIZE_MAX)
+    return nullptr;
   return std::malloc(total ? static_cast<size_t>(total) : 1);
 }
 
