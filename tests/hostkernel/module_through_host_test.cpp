@@ -1,0 +1,163 @@
+// The built module, dlopen'd as a host loads it, with its hk* imports bound
+// to this kernel, on real files in a temporary directory.
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dump_bytes.h"
+#include "module_under_test.h"
+#include "temp_dir.h"
+#include "xwdhost/host_kernel_reference.h"
+
+namespace {
+
+constexpr FileHandle noFile = UINT64_MAX;
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::vector<uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+template <typename T>
+T at(const void* record, size_t offset) {
+  T value;
+  std::memcpy(&value, static_cast<const unsigned char*>(record) + offset, sizeof value);
+  return value;
+}
+
+struct InfoCase {
+  const char* what;
+  std::vector<uint8_t> header;
+  int32_t formatCode, width, height, bitsPerPixel;
+  uint64_t dataSize;
+};
+
+TEST(ModuleThroughHost, InfoOnVersion7And6FilesLeavesTheFileAfterTheHeader) {
+  testdump::X11Fields v7;
+  v7.pixmap_width = 5;
+  v7.pixmap_height = 3;
+  v7.bytes_per_line = 8;
+  testdump::X10Fields v6;
+  v6.display_planes = 1;
+  v6.pixmap_width = 40;
+  v6.pixmap_height = 2;
+  const InfoCase cases[] = {
+      {"version 7, 8-bit ZPixmap", testdump::x11Header(v7), 133, 5, 3, 8, 24},
+      {"version 6, 1 plane", testdump::x10Header(v6), 132, 40, 2, 1, 16},
+  };
+  hosttest::TempDir dir;
+  for (const InfoCase& c : cases) {
+    std::vector<uint8_t> bytes = c.header;
+    bytes.resize(bytes.size() + size_t(c.dataSize), 0x5A);
+    const std::string name = dir.file("info.xwd");
+    writeFile(name, bytes);
+
+    FileHandle file = hkOpen(name.c_str(), hkOpenRead, hkPermissionRead);
+    ASSERT_NE(file, noFile) << c.what;
+    std::vector<uint8_t> infoBytes(sizeof(ImageFileInfo), 0xCC);
+    std::vector<uint8_t> request(sizeof(InfoRequest), 0);
+    ImageFileInfo* info = reinterpret_cast<ImageFileInfo*>(infoBytes.data());
+    std::memcpy(request.data() + 0x0C, &file, 8);
+    std::memcpy(request.data() + 0x14, &info, 8);
+
+    ASSERT_EQ(testmodule::module().info(reinterpret_cast<InfoRequest*>(request.data())), statusOk)
+        << c.what;
+    EXPECT_EQ(at<int32_t>(info, 0x004), c.formatCode) << c.what;
+    EXPECT_EQ(at<int32_t>(info, 0x408), c.width) << c.what;
+    EXPECT_EQ(at<int32_t>(info, 0x40C), c.height) << c.what;
+    EXPECT_EQ(at<int32_t>(info, 0x410), c.bitsPerPixel) << c.what;
+    EXPECT_EQ(at<uint64_t>(info, 0x41C), c.dataSize) << c.what;
+    EXPECT_EQ(hkSeek(file, 0, 1), int64_t(c.header.size())) << c.what;
+    EXPECT_EQ(hkClose(file), statusOk);
+  }
+}
+
+// A version 7 8-bit file with a two-entry colormap, decoded into a bitmap of
+// this kernel: rows stored, palette copied from the colormap's high bytes.
+TEST(ModuleThroughHost, LoadStoresRowsAndThePalette) {
+  testdump::X11Fields fields;
+  fields.ncolors = 2;
+  fields.colormap_entries = 2;
+  std::vector<uint8_t> bytes = testdump::x11Header(fields);
+  testdump::append(bytes, testdump::x11ColorBig(0, 0x1234, 0xFF00, 0x00FF));
+  testdump::append(bytes, testdump::x11ColorBig(1, 0xAB00, 0xCD00, 0xEF00));
+  const std::vector<uint8_t> pixels = {0, 1, 1, 0, 1, 0, 0, 1};
+  testdump::append(bytes, pixels);
+  hosttest::TempDir dir;
+  const std::string name = dir.file("load.xwd");
+  writeFile(name, bytes);
+
+  HostBitmap* bitmap = nullptr;
+  ASSERT_EQ(xwdHostBitmapCreate(4, 2, 8, 4, &bitmap), statusOk);
+  LoadRequest request;
+  ASSERT_EQ(xwdHostLoadRequestInit(&request, name.c_str(), bitmap, xwdHostStoreRow, 4, 0), 1);
+  EXPECT_EQ(testmodule::module().load(&request), statusOk);
+  EXPECT_EQ(std::vector<uint8_t>(xwdHostBitmapPixels(bitmap), xwdHostBitmapPixels(bitmap) + 8),
+            pixels);
+  XwdHostPaletteCopy palette;
+  ASSERT_EQ(xwdHostBitmapPalette(bitmap, &palette), statusOk);
+  EXPECT_EQ(palette.hasPalette, 1);
+  EXPECT_EQ(palette.entryCount, 256);
+  EXPECT_EQ(palette.colorCount, 256);
+  EXPECT_EQ(at<uint32_t>(&palette.colors[0], 0), 0x0012FF00u);
+  EXPECT_EQ(at<uint32_t>(&palette.colors[1], 0), 0x00ABCDEFu);
+  EXPECT_EQ(at<uint32_t>(&palette.colors[2], 0), 0u);
+  EXPECT_EQ(xwdHostBitmapDestroy(bitmap), statusOk);
+}
+
+// Saved as is over a longer file, then read back through the same kernel.
+TEST(ModuleThroughHost, SaveWritesTheFileAndLoadsBack) {
+  hosttest::TempDir dir;
+  const std::string name = dir.file("save.xwd");
+  writeFile(name, std::vector<uint8_t>(10000, 0xFF));
+
+  HostBitmap* source = nullptr;
+  ASSERT_EQ(xwdHostBitmapCreate(3, 2, 8, 4, &source), statusOk);
+  const uint8_t rows[2][4] = {{0, 1, 2, 0}, {2, 1, 0, 0}};
+  for (int32_t r = 0; r < 2; ++r)
+    ASSERT_EQ(xwdHostStoreRow(0, source, rows[r], 0, r, 1, 0), 1);
+  const ColorQuad colors[3] = {{0x11, 0x22, 0x33, 0}, {0x44, 0x55, 0x66, 0}, {0, 0, 0xFF, 0}};
+  ASSERT_EQ(xwdHostBitmapSetPalette(source, colors, 3), statusOk);
+  SaveRequest save;
+  ASSERT_EQ(
+      xwdHostSaveRequestInit(&save, name.c_str(), source, 8, formatX11Dump, xwdHostPrepareSaveAsIs,
+                             xwdHostFetchRowAsIs, xwdHostFinishSaveAsIs),
+      statusOk);
+  ASSERT_EQ(testmodule::module().save(&save), statusOk);
+
+  const std::vector<uint8_t> file = readFile(name);
+  const size_t dataOffset = 100 + 12 * 256;
+  ASSERT_EQ(file.size(), dataOffset + 8) << "no stale tail of the longer file";
+  EXPECT_EQ(std::vector<uint8_t>(file.begin() + dataOffset, file.end()),
+            (std::vector<uint8_t>{0, 1, 2, 0, 2, 1, 0, 0}));
+
+  HostBitmap* loaded = nullptr;
+  ASSERT_EQ(xwdHostBitmapCreate(3, 2, 8, 4, &loaded), statusOk);
+  LoadRequest load;
+  ASSERT_EQ(xwdHostLoadRequestInit(&load, name.c_str(), loaded, xwdHostStoreRow, 4, 0), 1);
+  EXPECT_EQ(testmodule::module().load(&load), statusOk);
+  EXPECT_EQ(0, std::memcmp(xwdHostBitmapPixels(loaded), rows, sizeof rows));
+  XwdHostPaletteCopy palette;
+  ASSERT_EQ(xwdHostBitmapPalette(loaded, &palette), statusOk);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(palette.colors[i].blue, colors[i].blue) << i;
+    EXPECT_EQ(palette.colors[i].green, colors[i].green) << i;
+    EXPECT_EQ(palette.colors[i].red, colors[i].red) << i;
+  }
+  EXPECT_EQ(xwdHostBitmapDestroy(loaded), statusOk);
+  EXPECT_EQ(xwdHostBitmapDestroy(source), statusOk);
+}
+
+}  // namespace
