@@ -1,0 +1,113 @@
+#include "xwd_decode.h"
+
+#include <cstring>
+#include <fstream>
+
+#include "pixel_conventions.h"
+#include "status_names.h"
+#include "xwdhost/host_kernel_reference.h"
+
+namespace xwdtool {
+
+namespace {
+
+uint32_t bigEndian32(const unsigned char* bytes) {
+  return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+}
+
+// fltInfo does not say whether a version 7 file is a plane layout, nor how
+// long the rows the module hands over are; the layout is inferred from the
+// report. A header that contradicts the inference (a plane layout whose plane
+// row could hold every pixel, a row layout too short for them) would make the
+// host copy more bytes than the module delivers, so it is refused here.
+Status checkX11Delivery(const char* path, const PixelLayout& layout) {
+  unsigned char header[100];
+  std::ifstream file(path, std::ios::binary);
+  if (!file.read(reinterpret_cast<char*>(header), sizeof header))
+    return statusReadFailed;
+  const uint32_t pixmapFormat = bigEndian32(header + 8);
+  const uint32_t bytesPerLine = bigEndian32(header + 48);
+  if (pixmapFormat > 2)
+    return statusOk;  // the module refuses it before any row
+  const uint64_t delivered = pixmapFormat == 1
+                                 ? uint64_t(layout.depth) * ((uint64_t(layout.width) + 31) / 32 * 4)
+                                 : bytesPerLine;
+  if (layout.rowBytes > delivered)
+    return statusInconsistentHeader;
+  if (layout.depth > 1 && layout.planeLayout != (pixmapFormat == 1))
+    return statusInconsistentHeader;
+  return statusOk;
+}
+
+}  // namespace
+
+int32_t describeXwd(const XwdModule& module, const char* path, XwdInfo* info) {
+  if (module.info == nullptr || path == nullptr || info == nullptr)
+    return statusNullArgument;
+  FileHandle file = hkOpen(path, hkOpenRead, hkPermissionRead);
+  if (file == XWD_NO_FILE)
+    return statusOpenFailed;
+  ImageFileInfo report;
+  std::memset(&report, 0, sizeof report);
+  InfoRequest request;
+  std::memset(&request, 0, sizeof request);
+  ImageFileInfo* reportAddress = &report;
+  XWD_SET_FIELD(&request, InfoRequest, file, &file);
+  XWD_SET_FIELD(&request, InfoRequest, info, &reportAddress);
+  const Status status = module.info(&request);
+  hkClose(file);
+  if (status != statusOk)
+    return status;
+
+  XwdInfo found;
+  XWD_GET_FIELD(&found.formatCode, &report, ImageFileInfo, formatCode);
+  XWD_GET_FIELD(&found.width, &report, ImageFileInfo, width);
+  XWD_GET_FIELD(&found.height, &report, ImageFileInfo, height);
+  XWD_GET_FIELD(&found.bitsPerPixel, &report, ImageFileInfo, bitsPerPixel);
+  XWD_GET_FIELD(&found.dataSize, &report, ImageFileInfo, dataSize);
+  char16_t name[20];
+  XWD_GET_FIELD(name, &report, ImageFileInfo, compression);
+  for (size_t k = 0; k < 20 && name[k] != 0; ++k)
+    found.compression[k] = name[k] >= 0x20 && name[k] < 0x7F ? char(name[k]) : '?';
+  *info = found;
+  return statusOk;
+}
+
+int32_t decodeXwd(const XwdModule& module, const char* path, RgbImage* image, XwdInfo* info) {
+  if (module.load == nullptr || image == nullptr)
+    return statusNullArgument;
+  XwdInfo found;
+  Status status = describeXwd(module, path, &found);
+  if (status != statusOk)
+    return status;
+  if (info != nullptr)
+    *info = found;
+  PixelLayout layout;
+  status = choosePixelLayout(found, &layout);
+  if (status == statusOk && found.formatCode == formatX11Dump)
+    status = checkX11Delivery(path, layout);
+  if (status != statusOk)
+    return status;
+
+  HostBitmap* bitmap = nullptr;
+  status = xwdHostBitmapCreate(int32_t(layout.width), int32_t(layout.height),
+                               int32_t(layout.bitsPerPixel), int32_t(layout.rowBytes), &bitmap);
+  if (status != statusOk)
+    return status;
+  // The reader's row length travels as userData, so the store copies exactly
+  // the delivered row into each bitmap row: no allocation per row.
+  LoadRequest request;
+  status = xwdHostLoadRequestInit(&request, path, bitmap, xwdHostStoreRow, layout.rowBytes, 0);
+  if (status == statusOk)
+    status = module.load(&request);
+  if (status == statusOk) {
+    XwdHostPaletteCopy palette;
+    status = xwdHostBitmapPalette(bitmap, &palette);
+    if (status == statusOk)
+      status = rowsToRgb(layout, palette, xwdHostBitmapPixels(bitmap), image);
+  }
+  xwdHostBitmapDestroy(bitmap);
+  return status;
+}
+
+}  // namespace xwdtool
