@@ -1,0 +1,214 @@
+// The palette reduction behind saves at 1, 4 and 8 bits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+#include "palette_quantize.h"
+
+namespace {
+
+using xwdtool::IndexedImage;
+using xwdtool::PaletteColor;
+using xwdtool::RgbImage;
+
+RgbImage makeImage(uint32_t width, uint32_t height,
+                   const std::function<PaletteColor(uint32_t, uint32_t)>& pixel) {
+  RgbImage image{width, height, std::vector<uint8_t>(size_t(width) * height * 3)};
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const PaletteColor c = pixel(x, y);
+      uint8_t* out = &image.rgb[(size_t(y) * width + x) * 3];
+      out[0] = c.red;
+      out[1] = c.green;
+      out[2] = c.blue;
+    }
+  }
+  return image;
+}
+
+// count distinct colours spread over a 32 x 32 image, each on several pixels.
+RgbImage imageOfColors(uint32_t count) {
+  return makeImage(32, 32, [count](uint32_t x, uint32_t y) {
+    const uint32_t k = (y * 32 + x) % count;
+    return PaletteColor{uint8_t(k * 37), uint8_t(k * 11 + k / 7), uint8_t(255 - k)};
+  });
+}
+
+PaletteColor pixelOf(const RgbImage& image, size_t i) {
+  return {image.rgb[3 * i], image.rgb[3 * i + 1], image.rgb[3 * i + 2]};
+}
+
+double meanAbsoluteError(const RgbImage& image, const IndexedImage& indexed) {
+  double sum = 0;
+  for (size_t i = 0; i < indexed.indices.size(); ++i) {
+    const PaletteColor a = pixelOf(image, i), b = indexed.colors[indexed.indices[i]];
+    sum += std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue);
+  }
+  return sum / (3.0 * double(indexed.indices.size()));
+}
+
+struct ExactCase {
+  uint32_t colors;
+  int32_t bits;
+};
+
+class ExactPalette : public testing::TestWithParam<ExactCase> {};
+
+// An image with no more colours than the depth holds keeps every pixel.
+TEST_P(ExactPalette, KeepsEveryPixel) {
+  const RgbImage image = imageOfColors(GetParam().colors);
+  for (bool dither : {false, true}) {
+    IndexedImage indexed;
+    ASSERT_EQ(xwdtool::quantizeImage(image, GetParam().bits, dither, &indexed), statusOk);
+    EXPECT_EQ(indexed.colors.size(), GetParam().colors);
+    ASSERT_EQ(indexed.indices.size(), 32u * 32u);
+    for (size_t i = 0; i < indexed.indices.size(); ++i) {
+      ASSERT_EQ(indexed.colors.at(indexed.indices[i]), pixelOf(image, i))
+          << "pixel " << i << (dither ? " dithered" : "");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, ExactPalette,
+                         testing::Values(ExactCase{1, 1}, ExactCase{2, 1}, ExactCase{2, 4},
+                                         ExactCase{16, 4}, ExactCase{3, 8}, ExactCase{16, 8},
+                                         ExactCase{256, 8}));
+
+TEST(ExactPalette, OrdersColoursDarkestFirst) {
+  const RgbImage image = makeImage(4, 1, [](uint32_t x, uint32_t) {
+    return x % 2 ? PaletteColor{250, 250, 250} : PaletteColor{10, 0, 30};
+  });
+  IndexedImage indexed;
+  ASSERT_EQ(xwdtool::quantizeImage(image, 1, false, &indexed), statusOk);
+  ASSERT_EQ(indexed.colors.size(), 2u);
+  EXPECT_EQ(indexed.colors[0], (PaletteColor{10, 0, 30}));
+  EXPECT_EQ(indexed.colors[1], (PaletteColor{250, 250, 250}));
+  EXPECT_EQ(indexed.indices, (std::vector<uint8_t>{0, 1, 0, 1}));
+}
+
+// A smooth image of 4096 colours: the palette is full and close to it.
+TEST(MedianCut, ReducesManyColoursToAFullCloseMatch) {
+  const RgbImage image = makeImage(64, 64, [](uint32_t x, uint32_t y) {
+    return PaletteColor{uint8_t(x * 4), uint8_t(y * 4), uint8_t((x + y) * 2)};
+  });
+  struct Case {
+    int32_t bits;
+    size_t colors;
+    double maxError;
+  };
+  for (const Case& c : {Case{4, 16, 20.0}, Case{8, 256, 6.0}}) {
+    IndexedImage indexed;
+    ASSERT_EQ(xwdtool::quantizeImage(image, c.bits, false, &indexed), statusOk);
+    EXPECT_EQ(indexed.colors.size(), c.colors) << c.bits << " bits";
+    for (uint8_t index : indexed.indices)
+      ASSERT_LT(index, c.colors);
+    EXPECT_LT(meanAbsoluteError(image, indexed), c.maxError) << c.bits << " bits";
+  }
+}
+
+// A few heavy colours and many rare ones: the heavy ones stay as they are.
+TEST(MedianCut, KeepsTheDominantColours) {
+  const RgbImage image = makeImage(100, 100, [](uint32_t x, uint32_t y) {
+    if (y < 45)
+      return PaletteColor{200, 30, 30};
+    if (y < 90)
+      return PaletteColor{20, 40, 220};
+    return PaletteColor{uint8_t(x * 2), uint8_t(y), uint8_t(x)};
+  });
+  IndexedImage indexed;
+  ASSERT_EQ(xwdtool::quantizeImage(image, 4, false, &indexed), statusOk);
+  EXPECT_EQ(indexed.colors.at(indexed.indices[0]), (PaletteColor{200, 30, 30}));
+  EXPECT_EQ(indexed.colors.at(indexed.indices[50 * 100]), (PaletteColor{20, 40, 220}));
+}
+
+// A grey ramp over 256 columns at 1 bit.
+RgbImage greyRamp() {
+  return makeImage(256, 32, [](uint32_t x, uint32_t) {
+    return PaletteColor{uint8_t(x), uint8_t(x), uint8_t(x)};
+  });
+}
+
+// The share of white pixels in columns [from, from + 32).
+double whiteShare(const IndexedImage& indexed, uint32_t from) {
+  uint32_t white = 0;
+  for (uint32_t y = 0; y < 32; ++y) {
+    for (uint32_t x = from; x < from + 32; ++x)
+      white += indexed.indices[y * 256 + x];
+  }
+  return white / (32.0 * 32.0);
+}
+
+TEST(OneBit, ThresholdsByBrightnessWithoutDithering) {
+  IndexedImage indexed;
+  ASSERT_EQ(xwdtool::quantizeImage(greyRamp(), 1, false, &indexed), statusOk);
+  ASSERT_EQ(indexed.colors, (std::vector<PaletteColor>{{0, 0, 0}, {255, 255, 255}}));
+  for (uint32_t x = 0; x < 256; ++x) {
+    ASSERT_EQ(indexed.indices[x], x >= 128 ? 1 : 0) << "column " << x;
+    ASSERT_EQ(indexed.indices[31 * 256 + x], indexed.indices[x]) << "column " << x;
+  }
+  // Brightness, not any one channel: saturated blue is dark, yellow light.
+  const RgbImage colours = makeImage(3, 1, [](uint32_t x, uint32_t) {
+    return x == 0   ? PaletteColor{0, 0, 255}
+           : x == 1 ? PaletteColor{255, 255, 0}
+                    : PaletteColor{255, 0, 0};
+  });
+  ASSERT_EQ(xwdtool::quantizeImage(colours, 1, false, &indexed), statusOk);
+  EXPECT_EQ(indexed.indices, (std::vector<uint8_t>{0, 1, 0}));
+}
+
+// Error diffusion keeps the local brightness where a threshold cannot.
+TEST(Dithering, KeepsLocalBrightnessAtOneBit) {
+  IndexedImage plain, dithered;
+  ASSERT_EQ(xwdtool::quantizeImage(greyRamp(), 1, false, &plain), statusOk);
+  ASSERT_EQ(xwdtool::quantizeImage(greyRamp(), 1, true, &dithered), statusOk);
+  for (uint32_t from = 0; from < 256; from += 32) {
+    const double expected = (from + 15.5) / 255.0;
+    EXPECT_NEAR(whiteShare(dithered, from), expected, 0.05) << "columns from " << from;
+  }
+  EXPECT_EQ(whiteShare(plain, 32), 0.0);
+  EXPECT_EQ(whiteShare(plain, 192), 1.0);
+}
+
+TEST(Dithering, TracksBlockAveragesBetterAtFourBits) {
+  const RgbImage image = makeImage(128, 128, [](uint32_t x, uint32_t y) {
+    return PaletteColor{uint8_t(x * 2), uint8_t(y * 2), uint8_t(128 + (x ^ y) % 64)};
+  });
+  // Mean absolute difference of 8 x 8 block averages, original against result.
+  auto blockError = [&image](const IndexedImage& indexed) {
+    double total = 0;
+    for (uint32_t by = 0; by < 128; by += 8) {
+      for (uint32_t bx = 0; bx < 128; bx += 8) {
+        double diff[3] = {0, 0, 0};
+        for (uint32_t y = by; y < by + 8; ++y) {
+          for (uint32_t x = bx; x < bx + 8; ++x) {
+            const size_t i = size_t(y) * 128 + x;
+            const PaletteColor a = pixelOf(image, i), b = indexed.colors[indexed.indices[i]];
+            diff[0] += a.red - b.red;
+            diff[1] += a.green - b.green;
+            diff[2] += a.blue - b.blue;
+          }
+        }
+        total += (std::abs(diff[0]) + std::abs(diff[1]) + std::abs(diff[2])) / 64.0;
+      }
+    }
+    return total / (16.0 * 16.0 * 3.0);
+  };
+  IndexedImage plain, dithered;
+  ASSERT_EQ(xwdtool::quantizeImage(image, 4, false, &plain), statusOk);
+  ASSERT_EQ(xwdtool::quantizeImage(image, 4, true, &dithered), statusOk);
+  EXPECT_EQ(dithered.colors, plain.colors);
+  EXPECT_LT(blockError(dithered), blockError(plain) / 2);
+}
+
+TEST(Quantize, RefusesOtherDepthsAndBrokenImages) {
+  IndexedImage indexed;
+  EXPECT_EQ(xwdtool::quantizeImage(imageOfColors(2), 2, false, &indexed), statusBadBitsPerPixel);
+  EXPECT_EQ(xwdtool::quantizeImage(imageOfColors(2), 16, false, &indexed), statusBadBitsPerPixel);
+  RgbImage broken = imageOfColors(2);
+  broken.rgb.pop_back();
+  EXPECT_EQ(xwdtool::quantizeImage(broken, 8, false, &indexed), statusBadFormat);
+}
+
+}  // namespace

@@ -1,0 +1,317 @@
+#include "palette_quantize.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace xwdtool {
+
+namespace {
+
+uint32_t packed(uint8_t red, uint8_t green, uint8_t blue) {
+  return uint32_t(red) << 16 | uint32_t(green) << 8 | blue;
+}
+
+uint8_t component(uint32_t color, int channel) {
+  return uint8_t(color >> (16 - 8 * channel));
+}
+
+PaletteColor unpacked(uint32_t color) {
+  return {component(color, 0), component(color, 1), component(color, 2)};
+}
+
+// Rec. 601 weights, in thousandths.
+uint32_t luminance(const PaletteColor& c) {
+  return (299u * c.red + 587u * c.green + 114u * c.blue + 500u) / 1000u;
+}
+
+bool validImage(const RgbImage& image) {
+  return image.rgb.size() / 3 == uint64_t(image.width) * image.height && image.rgb.size() % 3 == 0;
+}
+
+// Colours and how many pixels have each.
+struct HistogramEntry {
+  uint32_t color;
+  uint64_t count;
+};
+
+std::vector<HistogramEntry> histogram(const RgbImage& image) {
+  std::vector<uint32_t> pixels(image.rgb.size() / 3);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    pixels[i] = packed(image.rgb[3 * i], image.rgb[3 * i + 1], image.rgb[3 * i + 2]);
+  }
+  std::sort(pixels.begin(), pixels.end());
+  std::vector<HistogramEntry> entries;
+  for (size_t i = 0; i < pixels.size();) {
+    size_t j = i;
+    while (j < pixels.size() && pixels[j] == pixels[i])
+      ++j;
+    entries.push_back({pixels[i], j - i});
+    i = j;
+  }
+  return entries;
+}
+
+// A box of median cut: a run of histogram entries and its bounds.
+struct ColorBox {
+  size_t begin;
+  size_t end;
+  uint64_t population;
+  std::array<uint8_t, 3> low;
+  std::array<uint8_t, 3> high;
+
+  int longestChannel() const {
+    int best = 0;
+    for (int c = 1; c < 3; ++c) {
+      if (high[c] - low[c] > high[best] - low[best])
+        best = c;
+    }
+    return best;
+  }
+  uint32_t longestSide() const {
+    const int c = longestChannel();
+    return uint32_t(high[c] - low[c]);
+  }
+};
+
+ColorBox makeBox(const std::vector<HistogramEntry>& entries, size_t begin, size_t end) {
+  ColorBox box{begin, end, 0, {255, 255, 255}, {0, 0, 0}};
+  for (size_t i = begin; i < end; ++i) {
+    box.population += entries[i].count;
+    for (int c = 0; c < 3; ++c) {
+      const uint8_t v = component(entries[i].color, c);
+      box.low[c] = std::min(box.low[c], v);
+      box.high[c] = std::max(box.high[c], v);
+    }
+  }
+  return box;
+}
+
+PaletteColor boxMean(const std::vector<HistogramEntry>& entries, const ColorBox& box) {
+  std::array<uint64_t, 3> sum{};
+  for (size_t i = box.begin; i < box.end; ++i) {
+    for (int c = 0; c < 3; ++c)
+      sum[c] += uint64_t(component(entries[i].color, c)) * entries[i].count;
+  }
+  const uint64_t n = box.population;
+  return {uint8_t((sum[0] + n / 2) / n), uint8_t((sum[1] + n / 2) / n),
+          uint8_t((sum[2] + n / 2) / n)};
+}
+
+// Classic median cut (Heckbert): the box whose pixels spread furthest
+// (population times its longest side) is halved at the pixel median of that
+// side, until there are enough boxes or none can be split.
+std::vector<PaletteColor> medianCut(std::vector<HistogramEntry> entries, uint32_t maxColors) {
+  std::vector<ColorBox> boxes{makeBox(entries, 0, entries.size())};
+  while (boxes.size() < maxColors) {
+    size_t chosen = boxes.size();
+    uint64_t bestScore = 0;
+    for (size_t b = 0; b < boxes.size(); ++b) {
+      const uint64_t score = boxes[b].population * boxes[b].longestSide();
+      if (boxes[b].end - boxes[b].begin > 1 && score > bestScore) {
+        bestScore = score;
+        chosen = b;
+      }
+    }
+    if (chosen == boxes.size())
+      break;
+    const ColorBox box = boxes[chosen];
+    const int channel = box.longestChannel();
+    std::sort(entries.begin() + long(box.begin), entries.begin() + long(box.end),
+              [channel](const HistogramEntry& a, const HistogramEntry& b) {
+                return component(a.color, channel) < component(b.color, channel);
+              });
+    // The first entry at which half the pixels lie below, leaving both halves
+    // at least one entry.
+    size_t split = box.begin + 1;
+    uint64_t below = entries[box.begin].count;
+    while (split < box.end - 1 && below * 2 < box.population) {
+      below += entries[split].count;
+      ++split;
+    }
+    boxes[chosen] = makeBox(entries, box.begin, split);
+    boxes.push_back(makeBox(entries, split, box.end));
+  }
+  std::vector<PaletteColor> palette;
+  palette.reserve(boxes.size());
+  for (const ColorBox& box : boxes)
+    palette.push_back(boxMean(entries, box));
+  return palette;
+}
+
+// Darkest first, so that a grey image keeps its order of brightness.
+void sortByLuminance(std::vector<PaletteColor>* palette) {
+  std::sort(palette->begin(), palette->end(), [](const PaletteColor& a, const PaletteColor& b) {
+    const uint32_t la = luminance(a), lb = luminance(b);
+    if (la != lb)
+      return la < lb;
+    return packed(a.red, a.green, a.blue) < packed(b.red, b.green, b.blue);
+  });
+}
+
+// Nearest palette entry, remembered per colour: images repeat colours a lot.
+class NearestColor {
+ public:
+  explicit NearestColor(const std::vector<PaletteColor>& palette) : palette_(palette) {}
+
+  uint8_t operator()(int red, int green, int blue) {
+    const uint32_t key = packed(uint8_t(red), uint8_t(green), uint8_t(blue));
+    const auto found = cache_.find(key);
+    if (found != cache_.end())
+      return found->second;
+    size_t best = 0;
+    int32_t bestDistance = INT32_MAX;
+    for (size_t i = 0; i < palette_.size(); ++i) {
+      const int32_t dr = red - palette_[i].red, dg = green - palette_[i].green,
+                    db = blue - palette_[i].blue;
+      const int32_t distance = dr * dr + dg * dg + db * db;
+      if (distance < bestDistance) {
+        bestDistance = distance;
+        best = i;
+      }
+    }
+    cache_.emplace(key, uint8_t(best));
+    return uint8_t(best);
+  }
+
+ private:
+  const std::vector<PaletteColor>& palette_;
+  std::unordered_map<uint32_t, uint8_t> cache_;
+};
+
+int clampByte(int32_t v) {
+  return v < 0 ? 0 : v > 255 ? 255 : int(v);
+}
+
+// Error sums are kept in sixteenths; rounding to nearest, either sign.
+int32_t sixteenths(int32_t sum) {
+  return sum >= 0 ? (sum + 8) / 16 : -((-sum + 8) / 16);
+}
+
+void mapPlain(const RgbImage& image, NearestColor& nearest, std::vector<uint8_t>* indices) {
+  for (size_t i = 0; i < indices->size(); ++i) {
+    (*indices)[i] = nearest(image.rgb[3 * i], image.rgb[3 * i + 1], image.rgb[3 * i + 2]);
+  }
+}
+
+// Floyd-Steinberg: 7/16 of a pixel's error to the right, 3/16, 5/16 and 1/16
+// to the pixels below left, below and below right; rows left to right.
+void mapDithered(const RgbImage& image, const std::vector<PaletteColor>& palette,
+                 NearestColor& nearest, std::vector<uint8_t>* indices) {
+  const size_t width = image.width;
+  // One pixel of margin on either side, three channels.
+  std::vector<int32_t> current((width + 2) * 3), next((width + 2) * 3);
+  for (size_t y = 0; y < image.height; ++y) {
+    std::fill(next.begin(), next.end(), 0);
+    for (size_t x = 0; x < width; ++x) {
+      const size_t pixel = y * width + x;
+      std::array<int, 3> target;
+      for (int c = 0; c < 3; ++c) {
+        target[c] = clampByte(image.rgb[3 * pixel + c] + sixteenths(current[(x + 1) * 3 + c]));
+      }
+      const uint8_t index = nearest(target[0], target[1], target[2]);
+      (*indices)[pixel] = index;
+      const std::array<int, 3> chosen{palette[index].red, palette[index].green,
+                                      palette[index].blue};
+      for (int c = 0; c < 3; ++c) {
+        const int32_t error = target[c] - chosen[c];
+        current[(x + 2) * 3 + c] += error * 7;
+        next[x * 3 + c] += error * 3;
+        next[(x + 1) * 3 + c] += error * 5;
+        next[(x + 2) * 3 + c] += error;
+      }
+    }
+    std::swap(current, next);
+  }
+}
+
+}  // namespace
+
+bool distinctColors(const RgbImage& image, uint32_t limit, std::vector<uint32_t>* colors) {
+  std::unordered_set<uint32_t> seen;
+  bool within = true;
+  for (size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
+    seen.insert(packed(image.rgb[i], image.rgb[i + 1], image.rgb[i + 2]));
+    if (seen.size() > limit) {
+      within = false;
+      break;
+    }
+  }
+  colors->assign(seen.begin(), seen.end());
+  std::sort(colors->begin(), colors->end());
+  return within;
+}
+
+int32_t medianCutPalette(const RgbImage& image, uint32_t maxColors,
+                         std::vector<PaletteColor>* palette) {
+  if (maxColors < 2 || maxColors > 256)
+    return statusBadBitsPerPixel;
+  if (!validImage(image))
+    return statusBadFormat;
+  try {
+    std::vector<uint32_t> colors;
+    if (distinctColors(image, maxColors, &colors)) {
+      palette->clear();
+      for (uint32_t color : colors)
+        palette->push_back(unpacked(color));
+    } else {
+      *palette = medianCut(histogram(image), maxColors);
+    }
+    sortByLuminance(palette);
+    return statusOk;
+  } catch (const std::bad_alloc&) {
+    return statusNoMemory;
+  }
+}
+
+int32_t mapToPalette(const RgbImage& image, const std::vector<PaletteColor>& palette, bool dither,
+                     std::vector<uint8_t>* indices) {
+  if (palette.empty() || palette.size() > 256)
+    return statusBadFormat;
+  if (!validImage(image))
+    return statusBadFormat;
+  try {
+    indices->assign(image.rgb.size() / 3, 0);
+    NearestColor nearest(palette);
+    if (dither) {
+      mapDithered(image, palette, nearest, indices);
+    } else {
+      mapPlain(image, nearest, indices);
+    }
+    return statusOk;
+  } catch (const std::bad_alloc&) {
+    return statusNoMemory;
+  }
+}
+
+int32_t quantizeImage(const RgbImage& image, int32_t bitsPerPixel, bool dither,
+                      IndexedImage* indexed) {
+  if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8)
+    return statusBadBitsPerPixel;
+  if (!validImage(image))
+    return statusBadFormat;
+  const uint32_t maxColors = 1u << bitsPerPixel;
+  try {
+    std::vector<uint32_t> colors;
+    if (bitsPerPixel == 1 && !distinctColors(image, maxColors, &colors)) {
+      // Black and white by brightness: map the image's grey levels.
+      RgbImage grey{image.width, image.height, std::vector<uint8_t>(image.rgb.size())};
+      for (size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
+        const uint8_t y = uint8_t(luminance({image.rgb[i], image.rgb[i + 1], image.rgb[i + 2]}));
+        grey.rgb[i] = grey.rgb[i + 1] = grey.rgb[i + 2] = y;
+      }
+      indexed->colors = {{0, 0, 0}, {255, 255, 255}};
+      return mapToPalette(grey, indexed->colors, dither, &indexed->indices);
+    }
+    const int32_t status = medianCutPalette(image, maxColors, &indexed->colors);
+    if (status != statusOk)
+      return status;
+    return mapToPalette(image, indexed->colors, dither, &indexed->indices);
+  } catch (const std::bad_alloc&) {
+    return statusNoMemory;
+  }
+}
+
+}  // namespace xwdtool

@@ -1,0 +1,229 @@
+#include "save_callbacks.h"
+
+#include <cstring>
+#include <new>
+
+#include "palette_quantize.h"
+#include "rgb565.h"
+#include "xwdhost/host_kernel_reference.h"
+
+namespace xwdtool {
+
+namespace {
+
+struct BitmapShape {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t bitsPerPixel = 0;
+  int32_t bytesPerLine = 0;
+};
+
+BitmapShape shapeOf(const HostBitmap* bitmap) {
+  BitmapShape shape;
+  XWD_GET_FIELD(&shape.width, bitmap, HostBitmap, width);
+  XWD_GET_FIELD(&shape.height, bitmap, HostBitmap, height);
+  XWD_GET_FIELD(&shape.bitsPerPixel, bitmap, HostBitmap, bitsPerPixel);
+  XWD_GET_FIELD(&shape.bytesPerLine, bitmap, HostBitmap, bytesPerLine);
+  return shape;
+}
+
+int32_t x11BitmapPad(int32_t width) {
+  switch (width % 4) {
+    case 0:
+      return 32;
+    case 2:
+      return 16;
+    default:
+      return 8;
+  }
+}
+
+// The source's pixels (blue, green, red) as the quantiser's red, green, blue.
+RgbImage rgbFromSource(const uint8_t* pixels, const BitmapShape& source) {
+  RgbImage image{uint32_t(source.width), uint32_t(source.height), {}};
+  image.rgb.resize(size_t(source.width) * size_t(source.height) * 3);
+  uint8_t* out = image.rgb.data();
+  for (int32_t y = 0; y < source.height; ++y) {
+    const uint8_t* in = pixels + size_t(y) * size_t(source.bytesPerLine);
+    for (int32_t x = 0; x < source.width; ++x, in += 3, out += 3) {
+      out[0] = in[2];
+      out[1] = in[1];
+      out[2] = in[0];
+    }
+  }
+  return image;
+}
+
+// Depths 1, 4 and 8: palette indices packed into the converted rows.
+Status convertIndexed(const uint8_t* pixels, const BitmapShape& source, int32_t bitsPerPixel,
+                      bool dither, uint8_t* rows, int32_t rowLength, ColorQuad* colors) {
+  IndexedImage indexed;
+  const Status status =
+      quantizeImage(rgbFromSource(pixels, source), bitsPerPixel, dither, &indexed);
+  if (status != statusOk)
+    return status;
+  for (size_t i = 0; i < indexed.colors.size(); ++i) {
+    colors[i] =
+        ColorQuad{indexed.colors[i].blue, indexed.colors[i].green, indexed.colors[i].red, 0};
+  }
+  const uint8_t* index = indexed.indices.data();
+  for (int32_t y = 0; y < source.height; ++y) {
+    uint8_t* row = rows + size_t(y) * size_t(rowLength);
+    for (int32_t x = 0; x < source.width; ++x, ++index) {
+      switch (bitsPerPixel) {
+        case 1:
+          row[x / 8] |= uint8_t((*index & 1) << (7 - x % 8));
+          break;
+        case 4:
+          row[x / 2] |= uint8_t((*index & 15) << (x % 2 ? 0 : 4));
+          break;
+        default:
+          row[x] = *index;
+          break;
+      }
+    }
+  }
+  return statusOk;
+}
+
+// Depths 16, 24 and 32: each pixel on its own.
+void convertDirect(const uint8_t* pixels, const BitmapShape& source, int32_t bitsPerPixel,
+                   uint8_t* rows, int32_t rowLength) {
+  for (int32_t y = 0; y < source.height; ++y) {
+    const uint8_t* in = pixels + size_t(y) * size_t(source.bytesPerLine);
+    uint8_t* out = rows + size_t(y) * size_t(rowLength);
+    for (int32_t x = 0; x < source.width; ++x, in += 3) {
+      switch (bitsPerPixel) {
+        case 16: {
+          const uint16_t word = packRgb565(in[2], in[1], in[0]);
+          *out++ = uint8_t(word);
+          *out++ = uint8_t(word >> 8);
+          break;
+        }
+        case 24:
+          std::memcpy(out, in, 3);
+          out += 3;
+          break;
+        default:
+          std::memcpy(out, in, 3);
+          out[3] = 0;
+          out += 4;
+          break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+Status saveRowLength(int32_t formatCode, int32_t width, int32_t bitsPerPixel, int32_t* length) {
+  if (length == nullptr)
+    return statusNullArgument;
+  if (width < 0)
+    return statusBadFormat;
+  const bool version6 = formatCode == formatX10Dump || formatCode == formatX10DumpAlt;
+  if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 &&
+      (version6 || (bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32))) {
+    return statusBadBitsPerPixel;
+  }
+  const uint64_t pad = version6 ? 32 : uint64_t(x11BitmapPad(width));
+  const uint64_t bits = uint64_t(width) * uint64_t(bitsPerPixel);
+  const uint64_t bytes = (bits + pad - 1) / pad * pad / 8;
+  if (bytes > INT32_MAX)
+    return statusBadFormat;
+  *length = int32_t(bytes);
+  return statusOk;
+}
+
+Status toolPrepareSave(HostBitmap* source, HostBitmap** convertedBitmap, int32_t bitsPerPixel,
+                       uint32_t* /*flags*/, uint8_t** rowBuffer, int32_t /*one*/,
+                       uint64_t convertParamA, uint64_t /*convertParamB*/,
+                       ConversionContext** conversionContext) {
+  if (source == nullptr || convertedBitmap == nullptr || rowBuffer == nullptr ||
+      conversionContext == nullptr) {
+    return statusNullArgument;
+  }
+  SaveSettings settings;
+  if (convertParamA != 0)
+    settings = *reinterpret_cast<const SaveSettings*>(uintptr_t(convertParamA));
+  const BitmapShape shape = shapeOf(source);
+  const uint8_t* pixels = xwdHostBitmapPixels(source);
+  if (pixels == nullptr)
+    return statusNullArgument;
+  if (shape.bitsPerPixel != 24)
+    return statusBadBitsPerPixel;
+  if (shape.width < 1 || shape.height < 0 ||
+      int64_t(shape.bytesPerLine) < int64_t(shape.width) * 3) {
+    return statusBadFormat;
+  }
+  int32_t rowLength = 0;
+  Status status = saveRowLength(settings.formatCode, shape.width, bitsPerPixel, &rowLength);
+  if (status != statusOk)
+    return status;
+
+  HostBitmap* converted = nullptr;
+  status = xwdHostBitmapCreate(shape.width, shape.height, bitsPerPixel, rowLength, &converted);
+  if (status != statusOk)
+    return status;
+  auto* context = new (std::nothrow) ConversionContext{};
+  auto* buffer = new (std::nothrow) uint8_t[size_t(rowLength)]{};
+  if (context == nullptr || buffer == nullptr) {
+    status = statusNoMemory;
+  } else if (bitsPerPixel <= 8) {
+    try {
+      status = convertIndexed(pixels, shape, bitsPerPixel, settings.dither,
+                              xwdHostBitmapPixels(converted), rowLength, context->colors);
+    } catch (const std::bad_alloc&) {
+      status = statusNoMemory;
+    }
+  } else {
+    convertDirect(pixels, shape, bitsPerPixel, xwdHostBitmapPixels(converted), rowLength);
+  }
+  if (status != statusOk) {
+    delete[] buffer;
+    delete context;
+    xwdHostBitmapDestroy(converted);
+    return status;
+  }
+  *convertedBitmap = converted;
+  *rowBuffer = buffer;
+  *conversionContext = context;
+  return statusOk;
+}
+
+Status toolFetchSaveRow(HostBitmap* /*source*/, HostBitmap* convertedBitmap, uint8_t* rowBuffer,
+                        int32_t rowIndex, int32_t rowCount, uint32_t /*flags*/,
+                        uint64_t /*convertParamA*/, uint64_t /*convertParamB*/,
+                        ConversionContext* /*conversionContext*/) {
+  if (convertedBitmap == nullptr || rowBuffer == nullptr)
+    return statusNullArgument;
+  const BitmapShape shape = shapeOf(convertedBitmap);
+  const uint8_t* pixels = xwdHostBitmapPixels(convertedBitmap);
+  if (pixels == nullptr)
+    return statusNullArgument;
+  // The buffer holds one row.
+  if (rowCount != 1 || rowIndex < 0 || rowIndex >= shape.height)
+    return statusBadFormat;
+  std::memcpy(rowBuffer, pixels + size_t(rowIndex) * size_t(shape.bytesPerLine),
+              size_t(shape.bytesPerLine));
+  return statusOk;
+}
+
+Status toolFinishSave(HostBitmap* /*source*/, HostBitmap** convertedBitmap, uint32_t* /*flags*/,
+                      uint8_t** rowBuffer, ConversionContext** conversionContext) {
+  if (convertedBitmap != nullptr) {
+    xwdHostBitmapDestroy(*convertedBitmap);
+    *convertedBitmap = nullptr;
+  }
+  if (rowBuffer != nullptr) {
+    delete[] * rowBuffer;
+    *rowBuffer = nullptr;
+  }
+  if (conversionContext != nullptr) {
+    delete *conversionContext;
+    *conversionContext = nullptr;
+  }
+  return statusOk;
+}
+
+}  // namespace xwdtool

@@ -1,0 +1,44 @@
+// The tool's save callbacks: prepareSave turns a 24-bit source bitmap (bytes
+// blue, green, red per pixel) into a bitmap at the depth to write, with its
+// colour table; fetchSaveRow hands out its rows; finishSave releases them.
+//
+// Rows of the converted bitmap:
+//   1 bit   pixels packed most significant bit first
+//   4 bits  two pixels a byte, the first in the high nibble
+//   8 bits  a byte a pixel, an index into the colour table
+//   16 bits 5-6-5 (red in the top bits), little-endian 16-bit words
+//   24 bits the bytes blue, green, red
+//   32 bits the bytes blue, green, red, 0 (little-endian 0x00RRGGBB)
+// A version 6 row is made up to a multiple of 32 bits, the length its
+// reader expects. A version 7 row is made up to the header's bitmap_pad,
+// which follows the width (32 bits when it is a multiple of 4, 16 when it is
+// 2 more, else 8): so rows of 8 bits and more carry no padding at all, and a
+// 32-bit row is exactly width x 4 bytes, as the header states.
+#pragma once
+
+#include <cstdint>
+
+#include "xwdfilter/xwdfilter.h"
+
+namespace xwdtool {
+
+// What the tool hands its callbacks through convertParamA (as a pointer);
+// convertParamA 0 means these defaults.
+struct SaveSettings {
+  int32_t formatCode = formatX11Dump;  // the version decides the row padding
+  bool dither = false;                 // error diffusion when colours must go
+};
+
+// Bytes of one converted row; statusBadFormat when it does not fit 31 bits.
+Status saveRowLength(int32_t formatCode, int32_t width, int32_t bitsPerPixel, int32_t* length);
+
+Status toolPrepareSave(HostBitmap* source, HostBitmap** convertedBitmap, int32_t bitsPerPixel,
+                       uint32_t* flags, uint8_t** rowBuffer, int32_t one, uint64_t convertParamA,
+                       uint64_t convertParamB, ConversionContext** conversionContext);
+Status toolFetchSaveRow(HostBitmap* source, HostBitmap* convertedBitmap, uint8_t* rowBuffer,
+                        int32_t rowIndex, int32_t rowCount, uint32_t flags, uint64_t convertParamA,
+                        uint64_t convertParamB, ConversionContext* conversionContext);
+Status toolFinishSave(HostBitmap* source, HostBitmap** convertedBitmap, uint32_t* flags,
+                      uint8_t** rowBuffer, ConversionContext** conversionContext);
+
+}  // namespace xwdtool

@@ -1,0 +1,100 @@
+#include "xwd_encode.h"
+
+#include <new>
+#include <vector>
+
+#include "palette_quantize.h"
+#include "rgb565.h"
+#include "save_callbacks.h"
+#include "xwdhost/host_kernel_reference.h"
+
+namespace xwdtool {
+
+namespace {
+
+bool validImage(const RgbImage& image) {
+  return image.width >= 1 && image.height >= 1 && image.width <= INT32_MAX &&
+         image.height <= INT32_MAX && image.rgb.size() % 3 == 0 &&
+         image.rgb.size() / 3 == uint64_t(image.width) * image.height;
+}
+
+// The RgbImage as the 24-bit source bitmap of a save: blue, green, red.
+Status makeSourceBitmap(const RgbImage& image, HostBitmap** bitmap) {
+  if (uint64_t(image.width) * 3 > INT32_MAX)
+    return statusBadFormat;
+  const int32_t line = int32_t(image.width * 3);
+  const Status status =
+      xwdHostBitmapCreate(int32_t(image.width), int32_t(image.height), 24, line, bitmap);
+  if (status != statusOk)
+    return status;
+  uint8_t* out = xwdHostBitmapPixels(*bitmap);
+  const uint8_t* in = image.rgb.data();
+  for (size_t i = 0; i < image.rgb.size(); i += 3) {
+    out[i] = in[i + 2];
+    out[i + 1] = in[i + 1];
+    out[i + 2] = in[i];
+  }
+  return statusOk;
+}
+
+}  // namespace
+
+int32_t encodeXwd(const XwdModule& module, const RgbImage& image, const char* path,
+                  const EncodeOptions& options) {
+  if (module.save == nullptr || path == nullptr)
+    return statusNullArgument;
+  if (!validImage(image))
+    return statusBadFormat;
+  HostBitmap* source = nullptr;
+  Status status = makeSourceBitmap(image, &source);
+  if (status != statusOk)
+    return status;
+
+  SaveSettings settings;
+  settings.formatCode = options.formatCode;
+  settings.dither = options.dither;
+  // On the heap: the record is nearly a kilobyte.
+  auto* request = new (std::nothrow) SaveRequest{};
+  if (request == nullptr) {
+    xwdHostBitmapDestroy(source);
+    return statusNoMemory;
+  }
+  status = xwdHostSaveRequestInit(request, path, source, options.bitsPerPixel, options.formatCode,
+                                  toolPrepareSave, toolFetchSaveRow, toolFinishSave);
+  if (status == statusOk) {
+    const uint64_t param = uint64_t(uintptr_t(&settings));
+    XWD_SET_FIELD(request, SaveRequest, convertParamA, &param);
+    status = module.save(request);
+  }
+  delete request;
+  xwdHostBitmapDestroy(source);
+  return status;
+}
+
+int32_t smallestExactDepth(const RgbImage& image, int32_t formatCode) {
+  const bool version6 = formatCode == formatX10Dump || formatCode == formatX10DumpAlt;
+  std::vector<uint32_t> colors;
+  try {
+    // More than 256 colours: no palette depth keeps them.
+    const bool fewColors = distinctColors(image, 256, &colors);
+    if (fewColors) {
+      const size_t count = colors.size();
+      if (count <= 2)
+        return 1;
+      if (count <= 16)
+        return 4;
+      return 8;
+    }
+  } catch (const std::bad_alloc&) {
+    return version6 ? 8 : 24;
+  }
+  if (version6)
+    return 8;
+  for (size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
+    if (!exactIn565(image.rgb[i], image.rgb[i + 1], image.rgb[i + 2]))
+      return 24;
+  }
+  return 16;
+}
+
+}  // namespace xwdtool
