@@ -95,9 +95,11 @@ extern "C" FileHandle hkOpen(const char* name, int32_t mode, int32_t /*permissio
     default:
       return XWD_NO_FILE;
   }
-  // Creating also truncates, so a save over a longer file leaves no stale tail.
-  if (mode & createFlag)
-    flags |= O_CREAT | O_TRUNC;
+  // Creating for writing also truncates, so a save over a longer file leaves
+  // no stale tail; a file opened only for reading is never cut.
+  if (mode & createFlag) {
+    flags |= (mode & accessMask) == 0 ? O_CREAT : O_CREAT | O_TRUNC;
+  }
 
   auto* f = static_cast<OpenFile*>(std::malloc(sizeof(OpenFile)));
   if (f == nullptr)

@@ -181,6 +181,23 @@ TEST(HostFiles, ReadWriteWithoutCreateKeepsTheFile) {
       << "without 0x100 nothing is created";
 }
 
+TEST(HostFiles, CreatingForReadingMakesAMissingFileButNeverCutsOne) {
+  hosttest::TempDir dir;
+  const std::string name = dir.file("kept");
+  writeFile(name, {1, 2, 3});
+  FileHandle f = hkOpen(name.c_str(), 0x100, hkPermissionRead);
+  ASSERT_NE(f, noFile);
+  EXPECT_EQ(hkClose(f), statusOk);
+  EXPECT_EQ(readFile(name), (std::vector<uint8_t>{1, 2, 3}));
+
+  f = hkOpen(dir.file("made").c_str(), 0x100, hkPermissionRead);
+  ASSERT_NE(f, noFile);
+  uint8_t byte;
+  EXPECT_EQ(hkRead(f, &byte, 1), 0u);
+  EXPECT_EQ(hkClose(f), statusOk);
+  EXPECT_TRUE(readFile(dir.file("made")).empty());
+}
+
 // A FIFO cannot be positioned: reads fall back to read(2), a forward seek
 // skips, a backward one is refused. More than the pipe holds at once forces
 // partial transfers.
