@@ -45,6 +45,7 @@ bool writtenByFilter(size_t offset) {
 struct RawRun {
   Status status;
   std::vector<uint8_t> requestBytes, infoBytesSeen;
+  std::vector<uint8_t> requestSent;  // the request as the host filled it
   size_t requestBase, infoBase;
 };
 
@@ -52,12 +53,17 @@ RawRun runRaw(const std::vector<uint8_t>& file, size_t requestBase, size_t infoB
   fake::reset();
   fake::kernel().files["raw.xwd"] = file;
   FileHandle handle = fake::hostOpen("raw.xwd");
-  RawRun run{0, std::vector<uint8_t>(requestBase + 0x1C + guard, requestFill),
-             std::vector<uint8_t>(infoBase + infoBytes + guard, infoFill), requestBase, infoBase};
+  RawRun run{0,
+             std::vector<uint8_t>(requestBase + 0x1C + guard, requestFill),
+             std::vector<uint8_t>(infoBase + infoBytes + guard, infoFill),
+             {},
+             requestBase,
+             infoBase};
   uint8_t* request = run.requestBytes.data() + requestBase;
   uint8_t* info = run.infoBytesSeen.data() + infoBase;
   putAt<uint64_t>(request + 0x0C, handle);
   putAt<uint8_t*>(request + 0x14, info);
+  run.requestSent = run.requestBytes;
   run.status = testmodule::module().info(reinterpret_cast<InfoRequest*>(request));
   return run;
 }
@@ -109,15 +115,8 @@ TEST_P(HostRecords, InfoIsFilledAtItsOffsetsAndNothingElseIsWritten) {
       ASSERT_EQ(run.infoBytesSeen[i], infoFill)
           << "host byte at info offset " << int64_t(i) - int64_t(run.infoBase);
     }
-    for (size_t i = 0; i < run.requestBytes.size(); ++i) {
-      bool field = i >= base + 0x0C && i < base + 0x1C;
-      if (field)
-        continue;
-      ASSERT_EQ(run.requestBytes[i], requestFill) << "request byte " << i;
-    }
-    EXPECT_EQ(getAt<uint8_t*>(run.requestBytes.data() + base + 0x14),
-              run.infoBytesSeen.data() + run.infoBase)
-        << "the request is not written";
+    EXPECT_EQ(testdump::hex(run.requestBytes), testdump::hex(run.requestSent))
+        << "the request is the host's alone";
   }
 }
 
@@ -125,6 +124,7 @@ TEST_P(HostRecords, AFailedInfoWritesNoByte) {
   const size_t base = GetParam();
   RawRun run = runRaw(testdump::x11Header({.file_version = 9}), base, base + 5);
   EXPECT_EQ(run.status, statusBadFormat);
+  EXPECT_EQ(testdump::hex(run.requestBytes), testdump::hex(run.requestSent));
   for (size_t i = 0; i < run.infoBytesSeen.size(); ++i)
     ASSERT_EQ(run.infoBytesSeen[i], infoFill) << "info byte " << i;
 }
