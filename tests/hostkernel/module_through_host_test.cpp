@@ -160,4 +160,11 @@ TEST(ModuleThroughHost, SaveWritesTheFileAndLoadsBack) {
   EXPECT_EQ(xwdHostBitmapDestroy(source), statusOk);
 }
 
+// This host offers no module-level services: the module hands the call on
+// and the answer comes back unchanged.
+TEST(ModuleThroughHost, VraxLoadAnswersZero) {
+  int anything = 0;
+  EXPECT_EQ(testmodule::module().vraxLoad(&anything, 1, 2, 3), 0);
+}
+
 }  // namespace
