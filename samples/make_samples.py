@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Writes the sample XWD files of this folder, byte for byte, from field lists.
 
-Run from anywhere: python3 samples/make_samples.py. Every header field is
+Run from anywhere: python3 samples/make_samples.py (with --check it only
+compares the files with their field lists). Every header field is
 big-endian, as in any XWD file; colormap entries are stored big-endian too, as
 every X11 and X10 dump writer stores them.
 """
 
 import os
 import struct
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -120,9 +122,21 @@ SAMPLES = {
 
 
 def main():
+    # --check: compare the files with what the field lists give, write nothing.
+    check = sys.argv[1:] == ["--check"]
+    stale = []
     for name, make in SAMPLES.items():
-        with open(os.path.join(HERE, name), "wb") as out:
-            out.write(make())
+        path = os.path.join(HERE, name)
+        if check:
+            with open(path, "rb") as kept:
+                if kept.read() != make():
+                    stale.append(name)
+        else:
+            with open(path, "wb") as out:
+                out.write(make())
+    if stale:
+        print("differ from their field lists:", " ".join(stale), file=sys.stderr)
+        sys.exit(1)
 
 
 if __name__ == "__main__":
