@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -158,6 +159,49 @@ TEST(ModuleThroughHost, SaveWritesTheFileAndLoadsBack) {
   }
   EXPECT_EQ(xwdHostBitmapDestroy(loaded), statusOk);
   EXPECT_EQ(xwdHostBitmapDestroy(source), statusOk);
+}
+
+// Requests on several threads at once share nothing through this kernel:
+// each thread saves its own bitmap and loads it back.
+TEST(ModuleThroughHost, SavesAndLoadsOnSeveralThreadsAtOnce) {
+  hosttest::TempDir dir;
+  constexpr int threads = 4, width = 64, height = 48;
+  std::vector<int> failures(threads, 0);
+  std::vector<std::thread> running;
+  for (int t = 0; t < threads; ++t) {
+    running.emplace_back([&, t] {
+      const std::string name = dir.file("thread" + std::to_string(t) + ".xwd");
+      HostBitmap* source = nullptr;
+      HostBitmap* loaded = nullptr;
+      xwdHostBitmapCreate(width, height, 8, width, &source);
+      xwdHostBitmapCreate(width, height, 8, width, &loaded);
+      if (source == nullptr || loaded == nullptr) {
+        ++failures[size_t(t)];
+        return;
+      }
+      uint8_t* pixels = xwdHostBitmapPixels(source);
+      for (int i = 0; i < width * height; ++i)
+        pixels[i] = uint8_t(i * (t + 3));
+      SaveRequest save;
+      xwdHostSaveRequestInit(&save, name.c_str(), source, 8, formatX11Dump, xwdHostPrepareSaveAsIs,
+                             xwdHostFetchRowAsIs, xwdHostFinishSaveAsIs);
+      LoadRequest load;
+      xwdHostLoadRequestInit(&load, name.c_str(), loaded, xwdHostStoreRow, width, 0);
+      if (testmodule::module().save(&save) != statusOk)
+        ++failures[size_t(t)];
+      if (testmodule::module().load(&load) != statusOk)
+        ++failures[size_t(t)];
+      if (std::memcmp(xwdHostBitmapPixels(loaded), pixels, size_t(width * height)) != 0) {
+        ++failures[size_t(t)];
+      }
+      xwdHostBitmapDestroy(loaded);
+      xwdHostBitmapDestroy(source);
+    });
+  }
+  for (std::thread& th : running)
+    th.join();
+  for (int t = 0; t < threads; ++t)
+    EXPECT_EQ(failures[size_t(t)], 0) << "thread " << t;
 }
 
 // This host offers no module-level services: the module hands the call on
