@@ -7,16 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "host_test_support.h"
 #include "xwdhost/host_kernel_reference.h"
 
 namespace {
 
-template <typename T>
-T at(const void* record, size_t offset) {
-  T value;
-  std::memcpy(&value, static_cast<const unsigned char*>(record) + offset, sizeof value);
-  return value;
-}
+using hosttest::at;
 
 struct Bitmap {
   HostBitmap* bitmap = nullptr;

@@ -13,22 +13,15 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_dir.h"
+#include "host_test_support.h"
 #include "xwdfilter/host_kernel.h"
 
 namespace {
 
+using hosttest::readFile;
+using hosttest::writeFile;
+
 constexpr FileHandle noFile = UINT64_MAX;
-
-void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-std::vector<uint8_t> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<uint8_t> counting(size_t n) {
   std::vector<uint8_t> bytes(n);

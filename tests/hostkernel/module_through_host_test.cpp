@@ -1,11 +1,7 @@
 // The built module, dlopen'd as a host loads it, with its hk* imports bound
 // to this kernel, on real files in a temporary directory.
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,30 +9,17 @@
 #include <gtest/gtest.h>
 
 #include "dump_bytes.h"
+#include "host_test_support.h"
 #include "module_under_test.h"
-#include "temp_dir.h"
 #include "xwdhost/host_kernel_reference.h"
 
 namespace {
 
+using hosttest::at;
+using hosttest::readFile;
+using hosttest::writeFile;
+
 constexpr FileHandle noFile = UINT64_MAX;
-
-void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-std::vector<uint8_t> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-template <typename T>
-T at(const void* record, size_t offset) {
-  T value;
-  std::memcpy(&value, static_cast<const unsigned char*>(record) + offset, sizeof value);
-  return value;
-}
 
 struct InfoCase {
   const char* what;
