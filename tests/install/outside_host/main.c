@@ -8,7 +8,8 @@
 #include "xwdhost/module_loader.h"
 
 static void putBig(unsigned char* at, uint32_t value, int width) {
-  for (int i = 0; i < width; ++i) at[i] = (unsigned char)(value >> (8 * (width - 1 - i)));
+  for (int i = 0; i < width; ++i)
+    at[i] = (unsigned char)(value >> (8 * (width - 1 - i)));
 }
 
 static int writeSample(const char* path) {
@@ -17,7 +18,8 @@ static int writeSample(const char* path) {
                                       3,   0, 0, 0, 8, 2, 2, 3, 2, 0, 0, 0};
   unsigned char bytes[100 + 2 * 12 + 6];
   memset(bytes, 0, sizeof bytes);
-  for (int i = 0; i < 25; ++i) putBig(bytes + 4 * i, header[i], 4);
+  for (int i = 0; i < 25; ++i)
+    putBig(bytes + 4 * i, header[i], 4);
   putBig(bytes + 100 + 4, 0xFF00, 2); /* entry 0: red */
   bytes[100 + 10] = 7;
   putBig(bytes + 112, 1, 4);
@@ -26,13 +28,15 @@ static int writeSample(const char* path) {
   static const unsigned char pixels[6] = {0, 1, 0, 1, 0, 1};
   memcpy(bytes + 124, pixels, sizeof pixels);
   FILE* out = fopen(path, "wb");
-  if (out == NULL) return 0;
+  if (out == NULL)
+    return 0;
   const int written = fwrite(bytes, 1, sizeof bytes, out) == sizeof bytes;
   return fclose(out) == 0 && written;
 }
 
 static int check(int ok, const char* what) {
-  if (!ok) fprintf(stderr, "outside host: %s\n", what);
+  if (!ok)
+    fprintf(stderr, "outside host: %s\n", what);
   return ok;
 }
 
@@ -41,7 +45,8 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: outside_host SCRATCH-FILE\n");
     return 2;
   }
-  if (!check(writeSample(argv[1]), "cannot write the sample")) return 1;
+  if (!check(writeSample(argv[1]), "cannot write the sample"))
+    return 1;
   XwdModule module;
   if (!check(xwdModuleOpen(XWDFILTER_MODULE_PATH, &module) == statusOk, "cannot load the module"))
     return 1;
