@@ -53,9 +53,16 @@ uint32_t rowBitsPerPixel(uint32_t depth, uint64_t width, uint64_t stride) {
   return widest;
 }
 
+// A component of `bits` bits widened to 8 by repeating its bits from the top,
+// so that 0 stays 0, all ones becomes 255 and levels spread evenly; wider
+// components keep their top 8 bits.
 uint8_t scaled(uint32_t value, uint32_t bits) {
-  const uint32_t top = (uint32_t{1} << bits) - 1;
-  return uint8_t((value * 255 + top / 2) / top);
+  if (bits >= 8)
+    return uint8_t(value >> (bits - 8));
+  uint32_t wide = 0, filled = 0;
+  for (; filled < 8; filled += bits)
+    wide = wide << bits | value;
+  return uint8_t(wide >> (filled - 8));
 }
 
 uint32_t packedValue(const uint8_t* row, uint64_t bitOffset, uint32_t bits) {

@@ -1,0 +1,199 @@
+#include "convert_file.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "info_report.h"
+#include "png_io.h"
+#include "pnm_io.h"
+#include "safe_output.h"
+#include "xwd_decode.h"
+#include "xwd_encode.h"
+
+namespace xwdtool {
+
+namespace {
+
+// PNG and Netpbm files are known by their first bytes; anything else is
+// offered to the module, which recognises XWD files.
+ImageKind sniffKind(const std::string& path) {
+  unsigned char bytes[8] = {};
+  std::ifstream file(path, std::ios::binary);
+  file.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+  const size_t count = size_t(file.gcount());
+  if (looksLikePng(bytes, count))
+    return ImageKind::png;
+  if (looksLikePnm(bytes, count))
+    return ImageKind::ppm;
+  return ImageKind::xwd;
+}
+
+std::string systemReason(int error) {
+  return error != 0 ? std::strerror(error) : "failed";
+}
+
+Status readImage(const XwdModule& module, const std::string& path, const std::string& shownName,
+                 RgbImage* image, std::string* message) {
+  std::string detail;
+  Status status = statusOk;
+  switch (sniffKind(path)) {
+    case ImageKind::png:
+      status = readPng(path.c_str(), image, &detail);
+      break;
+    case ImageKind::ppm:
+      status = readPnm(path.c_str(), image, &detail);
+      break;
+    default:
+      status = decodeXwd(module, path.c_str(), image, nullptr);
+      if (status != statusOk)
+        *message = failureLine(shownName, status);
+      return status;
+  }
+  if (status != statusOk)
+    *message = shownName + ": cannot read" + (detail.empty() ? "" : " (" + detail + ")") + ": " +
+               statusName(status);
+  return status;
+}
+
+Status writeImage(const XwdModule& module, const RgbImage& image, ImageKind kind,
+                  const std::string& path, const ConvertOptions& options, std::string* detail) {
+  if (kind == ImageKind::xwd) {
+    EncodeOptions encode;
+    encode.formatCode = options.version == 6 ? formatX10Dump : formatX11Dump;
+    encode.bitsPerPixel = options.bitsPerPixel != 0 ? options.bitsPerPixel
+                                                    : smallestExactDepth(image, encode.formatCode);
+    encode.dither = options.dither;
+    return encodeXwd(module, image, path.c_str(), encode);
+  }
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr)
+    return statusCreateFailed;
+  Status status = statusOk;
+  switch (kind) {
+    case ImageKind::png:
+      status = writePng(file, image, detail);
+      break;
+    case ImageKind::pam:
+      status = writePnm(file, image, PnmKind::pam);
+      break;
+    case ImageKind::pgm:
+      status = writePnm(file, image, PnmKind::pgm);
+      break;
+    case ImageKind::pbm:
+      status = writePnm(file, image, PnmKind::pbm);
+      break;
+    default:
+      status = writePnm(file, image, PnmKind::ppm);
+      break;
+  }
+  if (std::fclose(file) != 0 && status == statusOk)
+    status = statusWriteFailed;
+  return status;
+}
+
+}  // namespace
+
+ImageKind kindFromName(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  const size_t slash = name.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return ImageKind::unknown;
+  std::string extension = name.substr(dot + 1);
+  for (char& c : extension)
+    c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (extension == "xwd")
+    return ImageKind::xwd;
+  if (extension == "png")
+    return ImageKind::png;
+  if (extension == "pam")
+    return ImageKind::pam;
+  if (extension == "ppm" || extension == "pnm")
+    return ImageKind::ppm;
+  if (extension == "pgm")
+    return ImageKind::pgm;
+  if (extension == "pbm")
+    return ImageKind::pbm;
+  return ImageKind::unknown;
+}
+
+const char* kindExtension(ImageKind kind) {
+  switch (kind) {
+    case ImageKind::xwd:
+      return "xwd";
+    case ImageKind::png:
+      return "png";
+    case ImageKind::pam:
+      return "pam";
+    case ImageKind::ppm:
+      return "ppm";
+    case ImageKind::pgm:
+      return "pgm";
+    case ImageKind::pbm:
+      return "pbm";
+    default:
+      return "";
+  }
+}
+
+ImageKind defaultOutputKind(const std::string& input) {
+  if (input == "-")
+    return ImageKind::unknown;  // not known before it is read
+  return sniffKind(input) == ImageKind::xwd ? ImageKind::png : ImageKind::xwd;
+}
+
+Status convertFile(const XwdModule& module, const std::string& input, const std::string& output,
+                   const ConvertOptions& options, std::string* message) {
+  std::string path = input;
+  const std::string shownIn = input == "-" ? "standard input" : input;
+  if (input == "-") {
+    int error = 0;
+    Status status = spoolStandardInput(&path, &error);
+    if (status != statusOk) {
+      *message = shownIn + ": cannot read: " + systemReason(error);
+      return status;
+    }
+  }
+  ImageKind kind =
+      options.outputKind != ImageKind::unknown ? options.outputKind : kindFromName(output);
+  if (kind == ImageKind::unknown && output == "-")
+    kind = sniffKind(path) == ImageKind::xwd ? ImageKind::png : ImageKind::xwd;
+
+  RgbImage image;
+  Status status = statusOk;
+  if (kind == ImageKind::unknown) {
+    *message = output + ": unknown output type (use .xwd, .png, .pam, .ppm, .pgm or .pbm)";
+    status = statusFormatUnsupported;
+  } else {
+    status = readImage(module, path, shownIn, &image, message);
+  }
+  if (input == "-")
+    unlink(path.c_str());
+  if (status != statusOk)
+    return status;
+
+  const std::string shownOut = output == "-" ? "standard output" : output;
+  SafeOutput safe;
+  status = safeOutputBegin(output, &safe);
+  if (status != statusOk) {
+    *message = shownOut + ": cannot create: " + systemReason(safe.error);
+    return status;
+  }
+  std::string detail;
+  status = writeImage(module, image, kind, safe.temporary, options, &detail);
+  if (status != statusOk) {
+    safeOutputAbandon(&safe);
+    *message = shownOut + ": cannot write" + (detail.empty() ? "" : " (" + detail + ")") + ": " +
+               statusName(status);
+    return status;
+  }
+  status = safeOutputCommit(&safe);
+  if (status != statusOk)
+    *message = shownOut + ": cannot write: " + systemReason(safe.error);
+  return status;
+}
+
+}  // namespace xwdtool

@@ -1,0 +1,35 @@
+// One conversion of `xwdtool convert`: read any image the tool knows, write
+// the kind OUT's extension (or the format asked for) names, safely.
+#pragma once
+
+#include <string>
+
+#include "status_names.h"
+#include "xwdhost/module_loader.h"
+
+namespace xwdtool {
+
+enum class ImageKind { unknown, xwd, png, pam, ppm, pgm, pbm };
+
+// By extension, ignoring case: xwd, png, pam, ppm, pnm (as ppm), pgm, pbm.
+ImageKind kindFromName(const std::string& name);
+// "png" for ImageKind::png; "" for unknown.
+const char* kindExtension(ImageKind kind);
+
+struct ConvertOptions {
+  int32_t version = 7;       // of XWD output: 7 or 6
+  int32_t bitsPerPixel = 0;  // of XWD output; 0: the smallest exact depth
+  bool dither = false;
+  ImageKind outputKind = ImageKind::unknown;  // unknown: by OUT's extension
+};
+
+// The kind an output gets when neither OUT's name nor the options tell:
+// images become XWD files and XWD files become PNG.
+ImageKind defaultOutputKind(const std::string& input);
+
+// Reads `input` ("-": standard input) and writes `output` ("-": standard
+// output). On failure `message` is one line naming the file at fault.
+Status convertFile(const XwdModule& module, const std::string& input, const std::string& output,
+                   const ConvertOptions& options, std::string* message);
+
+}  // namespace xwdtool

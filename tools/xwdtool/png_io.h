@@ -1,0 +1,20 @@
+// PNG files through libpng: any PNG it reads, as 8-bit RGB; written as grey,
+// palette or RGB, whichever holds the image exactly in the least room.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "rgb_image.h"
+#include "status_names.h"
+
+namespace xwdtool {
+
+bool looksLikePng(const unsigned char* bytes, size_t count);
+
+// Alpha is composited onto black. statusBadImageData with libpng's words in
+// detail (which may be null), statusImageTooLarge before any allocation.
+Status readPng(const char* path, RgbImage* image, std::string* detail);
+Status writePng(std::FILE* file, const RgbImage& image, std::string* detail);
+
+}  // namespace xwdtool

@@ -1,0 +1,25 @@
+// Netpbm files: P1 to P6 and P7 (PAM) read as 8-bit RGB; PPM, PGM, PBM and
+// PAM written.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "rgb_image.h"
+#include "status_names.h"
+
+namespace xwdtool {
+
+enum class PnmKind { pbm, pgm, ppm, pam };
+
+bool looksLikePnm(const unsigned char* bytes, size_t count);
+
+// Samples are scaled from the file's maximum to 0-255; PAM alpha is
+// composited onto black. statusBadImageData with a reason in detail (may be
+// null), statusTruncated, statusImageTooLarge before any allocation.
+Status readPnm(const char* path, RgbImage* image, std::string* detail);
+
+// PGM takes the luma of a colour pixel, PBM its luma below one half as black.
+Status writePnm(std::FILE* file, const RgbImage& image, PnmKind kind);
+
+}  // namespace xwdtool
