@@ -105,106 +105,76 @@ TEST_F(FltInfo, TellsTheVersionFromWholeBigEndianNumbers) {
   }
 }
 
-TEST_F(FltInfo, ReportsEveryFieldOfAVersion7Header) {
-  X11Fields h;
-  h.header_size = 120;  // a window name follows the fixed header
-  h.pixmap_depth = 24;
-  h.bits_per_pixel = 32;
-  h.pixmap_width = 25;
-  h.pixmap_height = 10;
-  h.bytes_per_line = 100;
-  h.bitmap_pad = 24;  // refused by a load, reported here without complaint
-  h.ncolors = 3;
-  std::vector<uint8_t> bytes = testdump::x11Header(h);
-  bytes.resize(bytes.size() + 3 * 12 + 1000, 0x77);
-  InfoRun run = runInfo(bytes);
-  ASSERT_EQ(run.status, statusOk);
-  const ImageFileInfo& info = run.reported.info;
-  EXPECT_EQ(info.formatCode, formatX11Dump);
-  EXPECT_EQ(info.width, 25);
-  EXPECT_EQ(info.height, 10);
-  EXPECT_EQ(info.bitsPerPixel, 24) << "pixmap_depth, not bits_per_pixel";
-  uint64_t dataSize = 0;
-  XWD_GET_FIELD(&dataSize, &info, ImageFileInfo, dataSize);
-  EXPECT_EQ(dataSize, 1000u);
-  const char16_t none[5] = u"None";
-  EXPECT_EQ(std::memcmp(info.compression, none, sizeof none), 0);
-  EXPECT_EQ(info.infoValueA, 1);
-  EXPECT_EQ(info.infoValueB, 1);
+std::vector<uint8_t> x11(X11Fields h) {
+  return testdump::x11Header(h);
+}
+std::vector<uint8_t> x10(X10Fields h) {
+  return testdump::x10Header(h);
 }
 
-TEST_F(FltInfo, ReportsEveryFieldOfAVersion6Header) {
-  X10Fields h;
-  h.display_planes = 1;
-  h.pixmap_width = 33;
-  h.pixmap_height = 2;
-  h.window_ncolors = 2;
-  InfoRun run = runInfo(testdump::x10Header(h));
-  ASSERT_EQ(run.status, statusOk);
-  const ImageFileInfo& info = run.reported.info;
-  EXPECT_EQ(info.formatCode, formatX10Dump);
-  EXPECT_EQ(info.width, 33);
-  EXPECT_EQ(info.height, 2);
-  EXPECT_EQ(info.bitsPerPixel, 1);
-  uint64_t dataSize = 0;
-  XWD_GET_FIELD(&dataSize, &info, ImageFileInfo, dataSize);
-  EXPECT_EQ(dataSize, 16u) << "two 4-byte units per row";
-  const char16_t none[5] = u"None";
-  EXPECT_EQ(std::memcmp(info.compression, none, sizeof none), 0);
-  EXPECT_EQ(info.infoValueA, 1);
-  EXPECT_EQ(info.infoValueB, 1);
-}
-
-struct SizeCase {
+struct ReportCase {
   const char* what;
-  uint32_t first, second, height;  // v7: bytes_per_line; v6: display_planes, pixmap_width
+  std::vector<uint8_t> file;
+  int32_t formatCode, width, height, bitsPerPixel;
   uint64_t dataSize;
 };
 
-TEST_F(FltInfo, Version7DataSizeIsFormedIn64Bits) {
-  const SizeCase cases[] = {
-      {"100 x 10", 100, 0, 10, 1000},
-      {"4 GiB does not wrap to 0", 0x10000, 0, 0x10000, uint64_t{1} << 32},
-      {"the largest product", 0xFFFFFFFF, 0, 0xFFFFFFFF, 0xFFFFFFFE00000001},
-      {"no rows", 64, 0, 0, 0},
+TEST_F(FltInfo, ReportsWhatTheHeaderSays) {
+  const ReportCase cases[] = {
+      // A longer header with a colormap; bitmap_pad 24 is a load's refusal, not info's.
+      {"version 7, depth 24 in 32-bit pixels",
+       x11({.header_size = 120,
+            .pixmap_depth = 24,
+            .pixmap_width = 25,
+            .pixmap_height = 10,
+            .bitmap_pad = 24,
+            .bits_per_pixel = 32,
+            .bytes_per_line = 100,
+            .ncolors = 3}),
+       133, 25, 10, 24, 1000},
+      // bytes_per_line x pixmap_height in 64 bits: 4 GiB is not 0.
+      {"version 7, 4 GiB", x11({.pixmap_height = 0x10000, .bytes_per_line = 0x10000}), 133, 4,
+       0x10000, 8, uint64_t{1} << 32},
+      {"version 7, the largest size",
+       x11({.pixmap_height = 0xFFFFFFFF, .bytes_per_line = 0xFFFFFFFF}), 133, 4, -1, 8,
+       0xFFFFFFFE00000001},
+      {"version 7, no rows", x11({.pixmap_height = 0, .bytes_per_line = 64}), 133, 4, 0, 8, 0},
+      // 4 x floor((planes x width + 31) / 32), modulo 2^32, times the rows in 64 bits.
+      {"version 6, 1 plane, 33 wide",
+       x10({.display_planes = 1, .pixmap_width = 33, .pixmap_height = 2, .window_ncolors = 2}), 132,
+       33, 2, 1, 16},
+      {"version 6, 8 planes", x10({.display_planes = 8, .pixmap_width = 4, .pixmap_height = 3}),
+       132, 4, 3, 8, 12},
+      // 0xFFFFFFF0 + 31 wraps to 15: not a single 4-byte unit.
+      {"version 6, the sum wraps",
+       x10({.display_planes = 1, .pixmap_width = int32_t(0xFFFFFFF0), .pixmap_height = 5}), 132,
+       -16, 5, 1, 0},
+      // 0x10000 x 0x10000 is 0 modulo 2^32.
+      {"version 6, the product wraps",
+       x10({.display_planes = 0x10000, .pixmap_width = 0x10000, .pixmap_height = 7}), 132, 0x10000,
+       7, 0x10000, 0},
+      // 2 x 0x7FFFFFF0 + 31 just fits in 32 bits; 16 such rows do not.
+      {"version 6, the rows multiply in 64 bits",
+       x10({.display_planes = 2, .pixmap_width = 0x7FFFFFF0, .pixmap_height = 16}), 132, 0x7FFFFFF0,
+       16, 2, uint64_t{0x1FFFFFFC} * 16},
   };
-  for (const SizeCase& c : cases) {
+  for (const ReportCase& c : cases) {
     SCOPED_TRACE(c.what);
     fake::reset();
-    X11Fields h;
-    h.bytes_per_line = c.first;
-    h.pixmap_height = c.height;
-    InfoRun run = runInfo(testdump::x11Header(h));
+    InfoRun run = runInfo(c.file);
     ASSERT_EQ(run.status, statusOk);
+    const ImageFileInfo& info = run.reported.info;
+    EXPECT_EQ(info.formatCode, c.formatCode);
+    EXPECT_EQ(info.width, c.width);
+    EXPECT_EQ(info.height, c.height);
+    EXPECT_EQ(info.bitsPerPixel, c.bitsPerPixel) << "version 7: pixmap_depth, not bits_per_pixel";
     uint64_t dataSize = 0;
-    XWD_GET_FIELD(&dataSize, &run.reported.info, ImageFileInfo, dataSize);
+    XWD_GET_FIELD(&dataSize, &info, ImageFileInfo, dataSize);
     EXPECT_EQ(dataSize, c.dataSize);
-  }
-}
-
-TEST_F(FltInfo, Version6DataSizeKeepsThe32BitRowLength) {
-  const SizeCase cases[] = {
-      {"1 plane, 33 wide", 1, 33, 2, 16},
-      {"8 planes, 4 wide", 8, 4, 3, 12},
-      // planes x width + 31 wraps modulo 2^32 to 15: no 4-byte unit at all.
-      {"the sum wraps", 1, 0xFFFFFFF0, 5, 0},
-      // 2 x 0x7FFFFFF0 + 31 just fits; the rows multiply in 64 bits.
-      {"rows multiply in 64 bits", 2, 0x7FFFFFF0, 16, uint64_t{0x1FFFFFFC} * 16},
-      // 0x10000 x 0x10000 is 2^32, 0 modulo 2^32.
-      {"the product wraps", 0x10000, 0x10000, 7, 0},
-  };
-  for (const SizeCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    fake::reset();
-    X10Fields h;
-    h.display_planes = int32_t(c.first);
-    h.pixmap_width = int32_t(c.second);
-    h.pixmap_height = int32_t(c.height);
-    InfoRun run = runInfo(testdump::x10Header(h));
-    ASSERT_EQ(run.status, statusOk);
-    uint64_t dataSize = 0;
-    XWD_GET_FIELD(&dataSize, &run.reported.info, ImageFileInfo, dataSize);
-    EXPECT_EQ(dataSize, c.dataSize);
+    const char16_t none[5] = u"None";
+    EXPECT_EQ(std::memcmp(info.compression, none, sizeof none), 0);
+    EXPECT_EQ(info.infoValueA, 1);
+    EXPECT_EQ(info.infoValueB, 1);
   }
 }
 
