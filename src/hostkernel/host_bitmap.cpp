@@ -62,8 +62,6 @@ extern "C" Status xwdHostBitmapDestroy(HostBitmap* bitmap) {
   if (store == nullptr)
     return statusNullArgument;
   std::free(store->pixels);
-  // So that a second destroy of the same record is seen rather than repeated.
-  std::memset(&store->record, 0, sizeof store->record);
   std::free(store);
   return statusOk;
 }
