@@ -28,6 +28,19 @@ Status checkWriterInputs(const SaveRequest* request, uint32_t rowLength,
                          const ConversionContext* conversionContext,
                          const HostBitmap* convertedBitmap, const uint8_t* rowBuffer);
 
+// The start of both writers: checkWriterInputs, then the file created for
+// writing and positioned at its start. statusCreateFailed when it cannot be.
+Status createDumpFile(const SaveRequest* request, uint32_t rowLength,
+                      const ConversionContext* conversionContext, const HostBitmap* convertedBitmap,
+                      const uint8_t* rowBuffer, FileHandle* file);
+// The rest of both writers: the header (in file order) at 0, the colormap
+// right after it when there is one, then the rows; the file is closed on
+// every path. A row loop result above 1 counts as success.
+Status writeDumpBody(SaveRequest* request, uint32_t rowLength, FileHandle file,
+                     ConversionContext* conversionContext, HostBitmap* convertedBitmap,
+                     uint8_t* rowBuffer, const void* header, uint32_t headerBytes,
+                     const void* colormap, uint32_t colormapBytes);
+
 // Colour quad i of a conversion context's table.
 ColorQuad contextColor(const ConversionContext* conversionContext, uint32_t index);
 

@@ -35,19 +35,13 @@ bool fillX10Header(X10DumpHeader* header, int32_t bitsPerPixel, const HostBitmap
 
 Status writeX10Dump(SaveRequest* request, uint32_t rowLength, ConversionContext* conversionContext,
                     HostBitmap* convertedBitmap, uint8_t* rowBuffer) {
+  FileHandle file = XWD_NO_FILE;
   Status status =
-      checkWriterInputs(request, rowLength, conversionContext, convertedBitmap, rowBuffer);
+      createDumpFile(request, rowLength, conversionContext, convertedBitmap, rowBuffer, &file);
   if (status != statusOk)
     return status;
-  FileHandle file =
-      hkOpen(XWD_LOAD(request, SaveRequest, fileName), hkOpenWriteCreate, hkPermissionWrite);
-  if (file == XWD_NO_FILE)
-    return statusCreateFailed;
-  hkSeek(file, 0, 0);
-
-  int32_t bitsPerPixel = XWD_LOAD(request, SaveRequest, bitsPerPixel);
   X10DumpHeader header;
-  if (!fillX10Header(&header, bitsPerPixel, convertedBitmap)) {
+  if (!fillX10Header(&header, XWD_LOAD(request, SaveRequest, bitsPerPixel), convertedBitmap)) {
     hkClose(file);
     return statusBadBitsPerPixel;
   }
@@ -57,10 +51,6 @@ Status writeX10Dump(SaveRequest* request, uint32_t rowLength, ConversionContext*
     hkClose(file);
     return status;
   }
-  if (hkWrite(file, &header, x10HeaderBytes) != x10HeaderBytes) {
-    hkClose(file);
-    return statusWriteFailed;
-  }
 
   // Stored little-endian; version 6 readers exchange the bytes of every
   // field, which puts each 8-bit value in the high byte of its component.
@@ -69,18 +59,8 @@ Status writeX10Dump(SaveRequest* request, uint32_t rowLength, ConversionContext*
     ColorQuad quad = contextColor(conversionContext, i);
     entries[i] = X10ColorEntry{uint16_t(i + 1), quad.red, quad.green, quad.blue};
   }
-  hkSeek(file, x10HeaderBytes, 0);
-  uint32_t bytes = x10ColorEntryBytes * colorCount;
-  if (hkWrite(file, entries, bytes) != bytes) {
-    hkClose(file);
-    return statusWriteFailed;
-  }
-
-  int32_t dataOffset = int32_t(x10HeaderBytes + bytes);
-  status = writeDumpRows(request, rowLength, file, conversionContext, convertedBitmap, dataOffset,
-                         rowBuffer);
-  hkClose(file);
-  return status >= statusOk ? statusOk : status;
+  return writeDumpBody(request, rowLength, file, conversionContext, convertedBitmap, rowBuffer,
+                       &header, x10HeaderBytes, entries, x10ColorEntryBytes * colorCount);
 }
 
 }  // namespace xwd

@@ -74,19 +74,13 @@ bool fillX11Header(X11DumpHeader* header, int32_t bitsPerPixel, const HostBitmap
 
 Status writeX11Dump(SaveRequest* request, uint32_t rowLength, ConversionContext* conversionContext,
                     HostBitmap* convertedBitmap, uint8_t* rowBuffer) {
+  FileHandle file = XWD_NO_FILE;
   Status status =
-      checkWriterInputs(request, rowLength, conversionContext, convertedBitmap, rowBuffer);
+      createDumpFile(request, rowLength, conversionContext, convertedBitmap, rowBuffer, &file);
   if (status != statusOk)
     return status;
-  FileHandle file =
-      hkOpen(XWD_LOAD(request, SaveRequest, fileName), hkOpenWriteCreate, hkPermissionWrite);
-  if (file == XWD_NO_FILE)
-    return statusCreateFailed;
-  hkSeek(file, 0, 0);
-
-  int32_t bitsPerPixel = XWD_LOAD(request, SaveRequest, bitsPerPixel);
   X11DumpHeader header;
-  if (!fillX11Header(&header, bitsPerPixel, convertedBitmap)) {
+  if (!fillX11Header(&header, XWD_LOAD(request, SaveRequest, bitsPerPixel), convertedBitmap)) {
     hkClose(file);
     return statusBadBitsPerPixel;
   }
@@ -96,32 +90,16 @@ Status writeX11Dump(SaveRequest* request, uint32_t rowLength, ConversionContext*
     hkClose(file);
     return status;
   }
-  if (hkWrite(file, &header, x11HeaderBytes) != x11HeaderBytes) {
-    hkClose(file);
-    return statusWriteFailed;
-  }
 
-  if (colorCount > 0) {
-    // Stored little-endian: a reader that honours byte_order 1 converts every
-    // entry and so finds each 8-bit value in the high byte of its component.
-    X11ColorEntry entries[256];
-    for (uint32_t i = 0; i < colorCount; ++i) {
-      ColorQuad quad = contextColor(conversionContext, i);
-      entries[i] = X11ColorEntry{i + 1, quad.red, quad.green, quad.blue, 7, 0};
-    }
-    hkSeek(file, x11HeaderBytes, 0);
-    uint32_t bytes = x11ColorEntryBytes * colorCount;
-    if (hkWrite(file, entries, bytes) != bytes) {
-      hkClose(file);
-      return statusWriteFailed;
-    }
+  // Stored little-endian: a reader that honours byte_order 1 converts every
+  // entry and so finds each 8-bit value in the high byte of its component.
+  X11ColorEntry entries[256];
+  for (uint32_t i = 0; i < colorCount; ++i) {
+    ColorQuad quad = contextColor(conversionContext, i);
+    entries[i] = X11ColorEntry{i + 1, quad.red, quad.green, quad.blue, 7, 0};
   }
-
-  int32_t dataOffset = int32_t(x11HeaderBytes + x11ColorEntryBytes * colorCount);
-  status = writeDumpRows(request, rowLength, file, conversionContext, convertedBitmap, dataOffset,
-                         rowBuffer);
-  hkClose(file);
-  return status >= statusOk ? statusOk : status;
+  return writeDumpBody(request, rowLength, file, conversionContext, convertedBitmap, rowBuffer,
+                       &header, x11HeaderBytes, entries, x11ColorEntryBytes * colorCount);
 }
 
 }  // namespace xwd
