@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""Writes the fuzz seed corpus: small valid XWD files of every version, layout
+and depth for the load and tool targets, and save requests of every version and
+depth for the save target. Run from anywhere; rewrites fuzz/corpus/."""
+import os
+import shutil
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CORPUS = os.path.join(HERE, "corpus")
+
+X11_FIELDS = ["header_size", "file_version", "pixmap_format", "pixmap_depth", "pixmap_width",
+              "pixmap_height", "xoffset", "byte_order", "bitmap_unit", "bitmap_bit_order",
+              "bitmap_pad", "bits_per_pixel", "bytes_per_line", "visual_class", "red_mask",
+              "green_mask", "blue_mask", "bits_per_rgb", "colormap_entries", "ncolors",
+              "window_width", "window_height", "window_x", "window_y", "window_bdrwidth"]
+
+
+def pattern(count, seed):
+    return bytes((seed * 31 + k * 7 + (k >> 3)) & 0xFF for k in range(count))
+
+
+def x11(fmt, depth, bpp, width, height, ncolors=0, visual=3, byte_order=1, unit=8,
+        bit_order=1, pad=32, header_size=100):
+    if fmt == 1:
+        data_len = depth * height * ((width + 31) // 32 * 4)
+        bpl = (width + 31) // 32 * 4
+    else:
+        bits = width * (1 if fmt == 0 else bpp)
+        bpl = (bits + pad - 1) // pad * pad // 8
+        data_len = bpl * height
+    values = dict.fromkeys(X11_FIELDS, 0)
+    values.update(header_size=header_size, file_version=7, pixmap_format=fmt, pixmap_depth=depth,
+                  pixmap_width=width, pixmap_height=height, byte_order=byte_order,
+                  bitmap_unit=unit, bitmap_bit_order=bit_order, bitmap_pad=pad,
+                  bits_per_pixel=bpp, bytes_per_line=bpl, visual_class=visual,
+                  bits_per_rgb=8, colormap_entries=ncolors, ncolors=ncolors,
+                  window_width=width, window_height=height)
+    out = struct.pack(">25I", *(values[f] for f in X11_FIELDS))
+    out += bytes(header_size - 100)
+    for k in range(ncolors):
+        out += struct.pack(">IHHHBB", k, (k * 0x1111) & 0xFFFF, (k * 0x2222) & 0xFFFF,
+                           (k * 0x3333) & 0xFFFF, 7, 0)
+    return out + pattern(data_len, depth + fmt * 7 + width)
+
+
+def x10(fmt, planes, width, height, ncolors=0, display_type=3, header_size=40):
+    if fmt == 0:
+        data_len = planes * height * ((width + 31) // 32 * 4)
+    else:
+        data_len = height * ((width * planes + 31) // 32 * 4)
+    out = struct.pack(">7I6h", header_size, 6, display_type, planes, fmt, width, height,
+                      width, height, 0, 0, 0, ncolors)
+    out += bytes(header_size - 40)
+    for k in range(max(ncolors, 0)):
+        out += struct.pack(">4H", k, (k * 0x1111) & 0xFFFF, (k * 0x2222) & 0xFFFF,
+                           (k * 0x3333) & 0xFFFF)
+    return out + pattern(data_len, planes + fmt * 5 + width)
+
+
+def load_seeds():
+    seeds = {}
+    for bpp, ncolors, visual in [(1, 2, 1), (4, 16, 3), (8, 256, 3), (8, 0, 0), (8, 0, 2),
+                                 (16, 0, 5), (24, 0, 4), (32, 0, 5)]:
+        depth = 24 if bpp == 32 else bpp
+        seeds[f"v7_z{bpp}_c{ncolors}_v{visual}"] = x11(2, depth, bpp, 10, 3, ncolors, visual)
+    seeds["v7_z32_d32"] = x11(2, 32, 32, 5, 2, visual=5)
+    seeds["v7_z1_lsb"] = x11(2, 1, 1, 17, 2, 2, 1, byte_order=0, bit_order=0, pad=8)
+    seeds["v7_z4_lsb"] = x11(2, 4, 4, 9, 2, 16, 3, byte_order=0, pad=8)
+    seeds["v7_z8_lsb_map"] = x11(2, 8, 8, 6, 2, 4, 3, byte_order=0, pad=16)
+    seeds["v7_z8_header120"] = x11(2, 8, 8, 4, 2, 2, 3, header_size=120)
+    for unit in (8, 16, 32):
+        for pad in (8, 16, 32):
+            if pad <= unit or unit == 8:
+                seeds[f"v7_xybitmap_u{unit}_p{pad}"] = x11(0, 1, 1, 37, 2, 0, 0, unit=unit,
+                                                            pad=pad, bit_order=unit // 16)
+    seeds["v7_xybitmap_lsb"] = x11(0, 1, 1, 20, 3, 2, 0, byte_order=0, bit_order=0)
+    for depth, ncolors in [(1, 2), (4, 0), (8, 16), (24, 0)]:
+        seeds[f"v7_xypixmap_d{depth}_c{ncolors}"] = x11(1, depth, depth, 12, 2, ncolors,
+                                                       4 if depth == 24 else 3)
+    seeds["v7_xypixmap_lsb"] = x11(1, 4, 4, 9, 2, 0, 1, bit_order=0)
+    for planes in (1, 4, 8):
+        seeds[f"v6_z{planes}_map"] = x10(1, planes, 9, 3, 1 << planes)
+        seeds[f"v6_xy{planes}_map"] = x10(0, planes, 9, 3, 1 << planes)
+    for display_type in (0, 1, 2, 3):
+        seeds[f"v6_z4_type{display_type}"] = x10(1, 4, 5, 2, 0, display_type)
+    seeds["v6_xy1_type0"] = x10(0, 1, 40, 2, 0, 0)
+    seeds["v6_z8_negative_ncolors"] = x10(1, 8, 3, 2, -3, 2)
+    seeds["v6_z1_header48"] = x10(1, 1, 33, 2, 2, 1, header_size=48)
+    return seeds
+
+
+def save_seed(format_index, depth_index, height_index, reversed_rows, stop_at=None):
+    out = bytes([format_index, depth_index, depth_index, 0, height_index])
+    out += bytes([1]) if reversed_rows else bytes([0, 0])
+    out += struct.pack(">i", 5)  # source width
+    out += bytes([0, 5])  # converted width 5
+    out += bytes([0])  # converted height: the source's
+    bits = [1, 4, 8, 16, 24, 32][depth_index]
+    out += bytes([0, (5 * bits + 31) // 32 * 4])
+    out += pattern(64, depth_index)
+    out += bytes([0, 0xF0])  # prepareSave gives 1; no fault
+    out += struct.pack(">I", 7)
+    out += bytes([1])  # prepareSave leaves the flags
+    rows = [1, 1, 2, 3, 7][height_index] if height_index < 5 else 0
+    for row in range(rows):
+        out += bytes([0xF0, 0]) if row == stop_at else bytes([0])
+    return out
+
+
+def save_seeds():
+    seeds = {}
+    for format_index, name, depths in [(0, "v7", range(6)), (1, "v6", range(3)),
+                                       (2, "v6alt", range(3))]:
+        for depth_index in depths:
+            seeds[f"{name}_d{depth_index}"] = save_seed(format_index, depth_index, 3,
+                                                       depth_index % 2 == 1)
+    seeds["v7_height0"] = save_seed(0, 2, 0, False)
+    seeds["v7_stop_row1"] = save_seed(0, 0, 3, False, stop_at=1)
+    seeds["v6_reversed_7"] = save_seed(1, 2, 4, True)
+    return seeds
+
+
+def write(folder, seeds):
+    path = os.path.join(CORPUS, folder)
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+    for name, data in seeds.items():
+        with open(os.path.join(path, name), "wb") as f:
+            f.write(data)
+
+
+if __name__ == "__main__":
+    write("load", load_seeds())
+    write("save", save_seeds())
