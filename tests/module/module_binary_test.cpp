@@ -140,9 +140,9 @@ TEST_F(ModuleBinary, ImportsHostKernelServicesAndTheCLibraryOnly) {
   void* libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(libc, nullptr);
   std::set<std::string> imported = dynamicSymbols(false);
-  // What every entry point needs to exist at all.
-  for (const char* needed : {"hkAlloc", "hkFree", "hkSeek", "hkRead", "hkModuleEntry"})
-    EXPECT_EQ(imported.count(needed), 1u) << needed << " is not imported";
+  // All thirteen stay undefined for the host to bind, and nothing else of a host.
+  for (const std::string& service : services)
+    EXPECT_EQ(imported.count(service), 1u) << service << " is not imported";
   for (const std::string& name : imported) {
     if (startsWith(name, "hk")) {
       EXPECT_EQ(services.count(name), 1u) << name << " is no host kernel service";
