@@ -102,7 +102,8 @@ Status fetch(HostBitmap* source, HostBitmap* convertedBitmap, uint8_t* rowBuffer
   if (scripted != host->fetchResults.end())
     return scripted->second;
   std::vector<uint8_t> row = rowContent(rowIndex, uint32_t(host->bytesPerLine));
-  if (!row.empty()) std::memcpy(rowBuffer, row.data(), row.size());
+  if (!row.empty())
+    std::memcpy(rowBuffer, row.data(), row.size());
   return statusOk;
 }
 
