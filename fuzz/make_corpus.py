@@ -5,6 +5,7 @@ depth for the save target. Run from anywhere; rewrites fuzz/corpus/."""
 import os
 import shutil
 import struct
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CORPUS = os.path.join(HERE, "corpus")
@@ -121,6 +122,37 @@ def save_seeds():
     return seeds
 
 
+def png(width, height, color_type, bit_depth, rows, palette=None):
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+    out = b"\x89PNG\r\n\x1a\n"
+    out += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, bit_depth, color_type, 0, 0, 0))
+    if palette:
+        out += chunk(b"PLTE", palette)
+    out += chunk(b"IDAT", zlib.compress(b"".join(b"\x00" + row for row in rows)))
+    return out + chunk(b"IEND", b"")
+
+
+def tool_seeds():
+    """PNM and PNG inputs of the tool's readers; its XWD inputs are the load seeds."""
+    seeds = {
+        "p1_bitmap": b"P1\n# comment\n3 2\n1 0 1\n0 1 0\n",
+        "p2_grey": b"P2\n2 2\n15\n0 5\n10 15\n",
+        "p3_colour": b"P3\n2 1\n255\n255 0 0 0 0 255\n",
+        "p4_bitmap": b"P4\n9 2\n" + bytes([0xA5, 0x80, 0x5A, 0x00]),
+        "p5_grey16": b"P5\n2 1\n65535\n" + bytes([0x12, 0x34, 0xFF, 0xFF]),
+        "p6_colour": b"P6\n2 2\n255\n" + pattern(12, 3),
+        "p7_rgb_alpha": (b"P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\n"
+                         b"TUPLTYPE RGB_ALPHA\nENDHDR\n" + pattern(8, 4)),
+        "png_rgb8": png(3, 2, 2, 8, [pattern(9, 1), pattern(9, 2)]),
+        "png_grey1": png(9, 2, 0, 1, [b"\xA5\x80", b"\x5A\x00"]),
+        "png_palette4": png(3, 1, 3, 4, [b"\x01\x20"], palette=pattern(9, 5)),
+        "png_rgba16": png(1, 1, 6, 16, [pattern(8, 6)]),
+    }
+    return seeds
+
+
 def write(folder, seeds):
     path = os.path.join(CORPUS, folder)
     shutil.rmtree(path, ignore_errors=True)
@@ -133,3 +165,4 @@ def write(folder, seeds):
 if __name__ == "__main__":
     write("load", load_seeds())
     write("save", save_seeds())
+    write("tool", tool_seeds())

@@ -15,12 +15,14 @@ cmake --build --preset fuzz -j "$(nproc)" >/dev/null
 
 root="$(pwd)"
 scratch="$(mktemp -d)"
-# target and the seed corpus it starts from
-targets=(load:load save:save tool:load)
+# each target and the seed corpus folders it starts from
+targets=(load:load save:save tool:load,tool)
 pids=()
 for entry in "${targets[@]}"; do
   name="${entry%%:*}"
-  corpus="fuzz/corpus/${entry#*:}"
+  corpora=()
+  IFS=, read -ra folders <<<"${entry#*:}"
+  for folder in "${folders[@]}"; do corpora+=("$root/fuzz/corpus/$folder"); done
   binary="build/fuzz/bin/${name}_fuzzer"
   [ -x "$binary" ] || continue
   run="$scratch/$name"
@@ -31,7 +33,7 @@ for entry in "${targets[@]}"; do
     options+=(-jobs="$workers" -workers="$workers")
   fi
   # With several workers libFuzzer writes fuzz-N.log into the working folder.
-  (cd "$run" && "$root/$binary" "${options[@]}" "$run/new" "$root/$corpus" \
+  (cd "$run" && "$root/$binary" "${options[@]}" "$run/new" "${corpora[@]}" \
      "$root/fuzz/regressions/$name" >"$run/main.log" 2>&1) &
   pids+=("$!:$name")
 done
