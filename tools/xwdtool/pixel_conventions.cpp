@@ -123,7 +123,7 @@ void trueColour(uint32_t value, uint32_t depth, uint8_t* out) {
 
 }  // namespace
 
-Status choosePixelLayout(const XwdInfo& info, PixelLayout* layout) {
+Status choosePixelLayout(const XwdInfo& info, int32_t pixmapFormat, PixelLayout* layout) {
   if (info.width < 1 || info.height < 1)
     return statusInconsistentHeader;
   Status status = checkImageSize(uint64_t(info.width), uint64_t(info.height));
@@ -150,7 +150,7 @@ Status choosePixelLayout(const XwdInfo& info, PixelLayout* layout) {
       return statusInconsistentHeader;
     const uint64_t stride = info.dataSize / height;
     chosen.bitsPerPixel = rowBitsPerPixel(depth, width, stride);
-    if (chosen.bitsPerPixel == 0) {
+    if (chosen.bitsPerPixel == 0 || (pixmapFormat == 1 && depth > 1)) {
       // One plane row; the module merges depth of them into one row.
       if (stride < paddedBytes(width, 8) || depth == 1)
         return statusInconsistentHeader;

@@ -28,9 +28,12 @@ struct PixelLayout {
   bool planeLayout = false;   // a version 7 plane layout, rows merged by the module
 };
 
-// statusUnsupportedDepth for a depth outside 1 to 32, statusImageTooLarge or
-// statusInconsistentHeader when the reported sizes allow no layout.
-Status choosePixelLayout(const XwdInfo& info, PixelLayout* layout);
+// pixmapFormat is the version 7 header's (0, 1, 2), or -1 when unknown. Only
+// an image so narrow that one plane row could also hold a row of pixels needs
+// it: there 1 chooses the plane layout. statusUnsupportedDepth for a depth
+// outside 1 to 32, statusImageTooLarge or statusInconsistentHeader when the
+// reported sizes allow no layout.
+Status choosePixelLayout(const XwdInfo& info, int32_t pixmapFormat, PixelLayout* layout);
 
 // rows: height rows of rowBytes bytes. A depth of at most 8 is a palette index
 // (grey levels when the bitmap has no palette or an empty one, black beyond

@@ -15,26 +15,36 @@ uint32_t bigEndian32(const unsigned char* bytes) {
   return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
 }
 
-// fltInfo does not say whether a version 7 file is a plane layout, nor how
-// long the rows the module hands over are; the layout is inferred from the
-// report. A header that contradicts the inference (a plane layout whose plane
-// row could hold every pixel, a row layout too short for them) would make the
-// host copy more bytes than the module delivers, so it is refused here.
-Status checkX11Delivery(const char* path, const PixelLayout& layout) {
+// What the version 7 header says of the rows the module delivers, which
+// fltInfo does not report.
+struct X11RowFacts {
+  int32_t pixmapFormat = -1;
+  uint32_t bytesPerLine = 0;
+};
+
+Status readX11RowFacts(const char* path, X11RowFacts* facts) {
   unsigned char header[100];
   std::ifstream file(path, std::ios::binary);
   if (!file.read(reinterpret_cast<char*>(header), sizeof header))
     return statusReadFailed;
-  const uint32_t pixmapFormat = bigEndian32(header + 8);
-  const uint32_t bytesPerLine = bigEndian32(header + 48);
-  if (pixmapFormat > 2)
+  const uint32_t format = bigEndian32(header + 8);
+  facts->pixmapFormat = format <= 2 ? int32_t(format) : -1;
+  facts->bytesPerLine = bigEndian32(header + 48);
+  return statusOk;
+}
+
+// The host copies rowBytes of every delivered row; a header whose rows are
+// shorter than the report implies (a plane layout whose bytes_per_line is
+// longer than its merged rows, say) is refused rather than read beyond.
+Status checkX11Delivery(const X11RowFacts& facts, const PixelLayout& layout) {
+  if (facts.pixmapFormat < 0)
     return statusOk;  // the module refuses it before any row
-  const uint64_t delivered = pixmapFormat == 1
+  const uint64_t delivered = facts.pixmapFormat == 1
                                  ? uint64_t(layout.depth) * ((uint64_t(layout.width) + 31) / 32 * 4)
-                                 : bytesPerLine;
+                                 : facts.bytesPerLine;
   if (layout.rowBytes > delivered)
     return statusInconsistentHeader;
-  if (layout.depth > 1 && layout.planeLayout != (pixmapFormat == 1))
+  if (layout.depth > 1 && layout.planeLayout != (facts.pixmapFormat == 1))
     return statusInconsistentHeader;
   return statusOk;
 }
@@ -82,10 +92,16 @@ int32_t decodeXwd(const XwdModule& module, const char* path, RgbImage* image, Xw
     return status;
   if (info != nullptr)
     *info = found;
+  X11RowFacts facts;
+  if (found.formatCode == formatX11Dump) {
+    status = readX11RowFacts(path, &facts);
+    if (status != statusOk)
+      return status;
+  }
   PixelLayout layout;
-  status = choosePixelLayout(found, &layout);
+  status = choosePixelLayout(found, facts.pixmapFormat, &layout);
   if (status == statusOk && found.formatCode == formatX11Dump)
-    status = checkX11Delivery(path, layout);
+    status = checkX11Delivery(facts, layout);
   if (status != statusOk)
     return status;
 

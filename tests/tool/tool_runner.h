@@ -1,0 +1,48 @@
+// Runs the built xwdtool as a child process, as a user would, in a scratch
+// directory of its own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "rgb_image.h"
+
+namespace tooltest {
+
+struct ToolRun {
+  int exitCode = -1;  // -1: the child did not exit normally
+  std::string out;
+  std::string err;
+};
+
+struct RunOptions {
+  std::string stdinFile;       // empty: no input
+  uint64_t fileSizeLimit = 0;  // bytes a file may grow to in the child; 0: no limit
+};
+
+// The tool's arguments after its name.
+ToolRun runTool(const std::vector<std::string>& args, const RunOptions& options = {});
+
+// A fresh directory, removed with what it holds when the object goes.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  std::string path(const std::string& name) const { return root_ + "/" + name; }
+  std::vector<std::string> names() const;  // sorted
+
+ private:
+  std::string root_;
+};
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> readFile(const std::string& path);
+
+xwdtool::RgbImage makeRgb(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels);
+// "(r, g, b) at (x, y)" for the first pixel that differs, or "" when equal.
+std::string firstDifference(const xwdtool::RgbImage& have, const xwdtool::RgbImage& want);
+
+}  // namespace tooltest
