@@ -69,6 +69,7 @@ std::string leftovers() {
   if (!k.liveBlocks.empty()) out << k.liveBlocks.size() << " block(s) not freed; ";
   if (!k.livePalettes.empty()) out << k.livePalettes.size() << " palette(s) not freed; ";
   if (!k.openFiles.empty()) out << k.openFiles.size() << " file(s) left open; ";
+  if (k.unknownFrees) out << k.unknownFrees << " free(s) of nothing live; ";
   return out.str();
 }
 
@@ -140,7 +141,10 @@ int32_t hkFree(void* block, int32_t line, const char16_t* file) {
   fake::log(Call{Service::free, {fake::asNumber(block)}, 0, line,
                  file ? std::u16string(file) : std::u16string()});
   auto it = k.liveBlocks.find(block);
-  if (it == k.liveBlocks.end()) return 0;  // unknown block: the books show it
+  if (it == k.liveBlocks.end()) {
+    ++k.unknownFrees;  // the books show it
+    return 0;
+  }
   k.liveBlocks.erase(it);
   std::free(block);
   return 1;
@@ -267,7 +271,10 @@ int32_t hkFreePalette(PaletteHandle palette, int32_t line, const char16_t* file)
   fake::Kernel& k = fake::instance();
   fake::log(Call{Service::freePalette, {fake::asNumber(palette)}, 0, line,
                  file ? std::u16string(file) : std::u16string()});
-  if (k.livePalettes.erase(palette)) delete palette;
+  if (k.livePalettes.erase(palette))
+    delete palette;
+  else
+    ++k.unknownFrees;
   return 1;
 }
 

@@ -72,6 +72,7 @@ struct Kernel {
   uint64_t allocCalls = 0, readCalls = 0, writeCalls = 0;
   std::map<void*, uint64_t> liveBlocks;
   std::set<HostPalette*> livePalettes;
+  uint64_t unknownFrees = 0;  // frees of no live block or palette: double or foreign
   std::map<FileHandle, OpenFile> openFiles;
   FileHandle nextHandle = 3;
   std::map<HostBitmap*, BitmapPalette> bitmapPalettes;
