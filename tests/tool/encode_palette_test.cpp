@@ -123,6 +123,39 @@ TEST(MedianCut, KeepsTheDominantColours) {
   EXPECT_EQ(indexed.colors.at(indexed.indices[50 * 100]), (PaletteColor{20, 40, 220}));
 }
 
+// The pruned search finds what a search of every entry finds, ties to the
+// lower index included.
+TEST(MapToPalette, MatchesTheNearestOfEveryEntry) {
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, uint8_t(seed >> 16); };
+  for (size_t size : {1u, 2u, 7u, 16u, 255u, 256u}) {
+    std::vector<PaletteColor> palette;
+    for (size_t i = 0; i < size; ++i)
+      palette.push_back({next(), next(), uint8_t(next() & 0xF0)});
+    if (size > 2)
+      palette[2] = palette[1];  // a tie
+    const RgbImage image = makeImage(97, 61, [&next](uint32_t, uint32_t) {
+      return PaletteColor{next(), next(), next()};
+    });
+    std::vector<uint8_t> indices;
+    ASSERT_EQ(xwdtool::mapToPalette(image, palette, false, &indices), statusOk);
+    for (size_t p = 0; p < indices.size(); ++p) {
+      const PaletteColor c = pixelOf(image, p);
+      size_t best = 0;
+      int bestDistance = INT32_MAX;
+      for (size_t i = 0; i < palette.size(); ++i) {
+        const int dr = c.red - palette[i].red, dg = c.green - palette[i].green,
+                  db = c.blue - palette[i].blue;
+        if (dr * dr + dg * dg + db * db < bestDistance) {
+          bestDistance = dr * dr + dg * dg + db * db;
+          best = i;
+        }
+      }
+      ASSERT_EQ(indices[p], best) << "pixel " << p << " of a palette of " << size;
+    }
+  }
+}
+
 // A grey ramp over 256 columns at 1 bit.
 RgbImage greyRamp() {
   return makeImage(256, 32, [](uint32_t x, uint32_t) {

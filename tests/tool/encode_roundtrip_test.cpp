@@ -1,40 +1,21 @@
 // Saving with the tool's callbacks and loading back through the module and
 // the tool's decoder: exact wherever the depth holds the image.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "module_under_test.h"
 #include "palette_quantize.h"
 #include "rgb565.h"
+#include "tool_runner.h"
 #include "xwd_decode.h"
 #include "xwd_encode.h"
 
 namespace {
 
 using xwdtool::RgbImage;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "xwd-trip-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr)
-      path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty())
-      std::filesystem::remove_all(path_, ignored);
-  }
-  std::string file(const char* name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 // An image of `colors` distinct colours (0: a full-colour one) spread over
 // the pixels; with fit565 every colour is one that 5-6-5 holds.
@@ -73,8 +54,8 @@ class RoundTrip : public testing::TestWithParam<TripCase> {};
 // when no colour has to go.
 TEST_P(RoundTrip, GivesBackTheImageExactly) {
   const TripCase c = GetParam();
-  TempDir dir;
-  const std::string path = dir.file("trip.xwd");
+  tooltest::ScratchDir dir;
+  const std::string path = dir.path("trip.xwd");
   for (uint32_t width : {1u, 9u, 10u, 12u, 35u}) {
     const RgbImage image = testImage(width, 6, c.colors, c.fit565);
     for (bool dither : {false, true}) {
@@ -130,8 +111,8 @@ TEST(SmallestExactDepth, PicksTheLeastDepthThatHoldsTheImage) {
 
 // Depths that cannot hold the image come back close, and within their limits.
 TEST(LossyDepths, StayCloseToTheImage) {
-  TempDir dir;
-  const std::string path = dir.file("lossy.xwd");
+  tooltest::ScratchDir dir;
+  const std::string path = dir.path("lossy.xwd");
   const RgbImage image = testImage(64, 48, 0);
   struct Case {
     int32_t formatCode, bits;

@@ -1,46 +1,21 @@
 // Saving through the built module with the tool's save callbacks: what the
 // callbacks see, the rows and colormap that land in the file, and failures.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "module_under_test.h"
 #include "save_callbacks.h"
+#include "tool_runner.h"
 #include "xwd_encode.h"
 #include "xwdhost/host_kernel_reference.h"
 
 namespace {
 
 using xwdtool::RgbImage;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "xwd-encode-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr)
-      path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty())
-      std::filesystem::remove_all(path_, ignored);
-  }
-  std::string file(const char* name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-std::vector<uint8_t> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 uint32_t bigEndian32(const std::vector<uint8_t>& bytes, size_t offset) {
   return uint32_t(bytes.at(offset)) << 24 | uint32_t(bytes.at(offset + 1)) << 16 |
@@ -161,8 +136,8 @@ class SaveAtDepth : public testing::TestWithParam<DepthCase> {};
 // and a file of exactly header, colormap and rows of the documented length.
 TEST_P(SaveAtDepth, CallsInOrderAndWritesWholeRows) {
   const DepthCase c = GetParam();
-  TempDir dir;
-  const std::string path = dir.file("out.xwd");
+  tooltest::ScratchDir dir;
+  const std::string path = dir.path("out.xwd");
   const RgbImage image = gradient(7, 3);
   CallLog log;
   ASSERT_EQ(saveLogged(image, path, c.formatCode, c.bits, &log), statusOk);
@@ -171,7 +146,7 @@ TEST_P(SaveAtDepth, CallsInOrderAndWritesWholeRows) {
 
   int32_t rowLength = 0;
   ASSERT_EQ(xwdtool::saveRowLength(c.formatCode, 7, c.bits, &rowLength), statusOk);
-  const std::vector<uint8_t> file = readFile(path);
+  const std::vector<uint8_t> file = tooltest::readFile(path);
   const bool version6 = c.formatCode != formatX11Dump;
   const size_t colors = c.bits <= 8 ? size_t(1) << c.bits : 0;
   const size_t dataOffset = version6 ? 40 + 8 * colors : 100 + 12 * colors;
@@ -209,12 +184,12 @@ TEST(SavedPixels, DirectDepthsAreLittleEndianBlueFirst) {
       {32, {0x08, 0x00, 0xFF, 0x00, 0x56, 0x34, 0x12, 0x00}},
   };
   for (const Case& c : cases) {
-    TempDir dir;
-    const std::string path = dir.file("direct.xwd");
+    tooltest::ScratchDir dir;
+    const std::string path = dir.path("direct.xwd");
     xwdtool::EncodeOptions options;
     options.bitsPerPixel = c.bits;
     ASSERT_EQ(xwdtool::encodeXwd(testmodule::module(), image, path.c_str(), options), statusOk);
-    const std::vector<uint8_t> file = readFile(path);
+    const std::vector<uint8_t> file = tooltest::readFile(path);
     ASSERT_EQ(file.size(), 100 + c.row.size()) << c.bits << " bits";
     EXPECT_EQ(std::vector<uint8_t>(file.begin() + 100, file.end()), c.row) << c.bits << " bits";
   }
@@ -241,13 +216,13 @@ TEST(SavedPixels, PaletteDepthsPackIndicesHighBitsFirst) {
       {formatX10Dump, 8, 8, 40, {1, 0, 0, 1, 1, 1, 0, 0, 0, 1, 0, 0}},
   };
   for (const Case& c : cases) {
-    TempDir dir;
-    const std::string path = dir.file("indexed.xwd");
+    tooltest::ScratchDir dir;
+    const std::string path = dir.path("indexed.xwd");
     xwdtool::EncodeOptions options;
     options.formatCode = c.formatCode;
     options.bitsPerPixel = c.bits;
     ASSERT_EQ(xwdtool::encodeXwd(testmodule::module(), image, path.c_str(), options), statusOk);
-    const std::vector<uint8_t> file = readFile(path);
+    const std::vector<uint8_t> file = tooltest::readFile(path);
     const size_t rowsAt = c.colormapAt + c.entrySize * (size_t(1) << c.bits);
     ASSERT_EQ(file.size(), rowsAt + c.row.size());
     EXPECT_EQ(std::vector<uint8_t>(file.begin() + long(rowsAt), file.end()), c.row)
@@ -265,11 +240,11 @@ TEST(SavedPixels, PaletteDepthsPackIndicesHighBitsFirst) {
 }
 
 TEST(SaveFailure, IsReportedAndReleasesTheConversion) {
-  TempDir dir;
+  tooltest::ScratchDir dir;
   const RgbImage image = gradient(5, 4);
   CallLog log;
   // The directory does not exist: the file cannot be created.
-  const std::string missing = dir.file("no-such-dir/out.xwd");
+  const std::string missing = dir.path("no-such-dir/out.xwd");
   EXPECT_EQ(saveLogged(image, missing, formatX11Dump, 8, &log), statusCreateFailed);
   EXPECT_EQ(log.calls, (std::vector<std::string>{"prepare 8 filter", "finish"}));
   EXPECT_FALSE(std::filesystem::exists(missing));
@@ -285,8 +260,8 @@ TEST(SaveFailure, IsReportedAndReleasesTheConversion) {
 }
 
 TEST(SaveFailure, RefusesDepthsTheVersionLacksAndEmptyImages) {
-  TempDir dir;
-  const std::string path = dir.file("out.xwd");
+  tooltest::ScratchDir dir;
+  const std::string path = dir.path("out.xwd");
   const RgbImage image = gradient(4, 2);
   CallLog log;
   EXPECT_EQ(saveLogged(image, path, formatX10Dump, 16, &log), statusBadBitsPerPixel);

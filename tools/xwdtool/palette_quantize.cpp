@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <new>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace xwdtool {
@@ -151,34 +150,81 @@ void sortByLuminance(std::vector<PaletteColor>* palette) {
   });
 }
 
-// Nearest palette entry, remembered per colour: images repeat colours a lot.
+// Nearest palette entry. The search runs outward from the colour's red in
+// the palette sorted by red, and stops on each side once red alone is
+// further than the best match. Results are remembered in a fixed
+// direct-mapped table: images repeat colours a lot, and a colliding colour
+// only costs a search again.
 class NearestColor {
  public:
-  explicit NearestColor(const std::vector<PaletteColor>& palette) : palette_(palette) {}
+  explicit NearestColor(const std::vector<PaletteColor>& palette)
+      : palette_(palette), keys_(cacheSize, 0), found_(cacheSize, 0) {
+    for (size_t i = 0; i < palette.size(); ++i)
+      byRed_.push_back(uint8_t(i));
+    std::stable_sort(byRed_.begin(), byRed_.end(),
+                     [&palette](uint8_t a, uint8_t b) { return palette[a].red < palette[b].red; });
+  }
 
   uint8_t operator()(int red, int green, int blue) {
-    const uint32_t key = packed(uint8_t(red), uint8_t(green), uint8_t(blue));
-    const auto found = cache_.find(key);
-    if (found != cache_.end())
-      return found->second;
-    size_t best = 0;
-    int32_t bestDistance = INT32_MAX;
-    for (size_t i = 0; i < palette_.size(); ++i) {
-      const int32_t dr = red - palette_[i].red, dg = green - palette_[i].green,
-                    db = blue - palette_[i].blue;
-      const int32_t distance = dr * dr + dg * dg + db * db;
-      if (distance < bestDistance) {
-        bestDistance = distance;
-        best = i;
-      }
-    }
-    cache_.emplace(key, uint8_t(best));
-    return uint8_t(best);
+    const uint32_t color = packed(uint8_t(red), uint8_t(green), uint8_t(blue));
+    const uint32_t slot = (color * 2654435761u) >> (32 - cacheBits);
+    // Keys are stored plus one, so that 0 marks an empty slot.
+    if (keys_[slot] == color + 1)
+      return found_[slot];
+    const uint8_t best = search(red, green, blue);
+    keys_[slot] = color + 1;
+    found_[slot] = best;
+    return best;
   }
 
  private:
+  uint8_t search(int red, int green, int blue) const {
+    const auto start =
+        std::lower_bound(byRed_.begin(), byRed_.end(), red,
+                         [this](uint8_t index, int value) { return palette_[index].red < value; });
+    size_t up = size_t(start - byRed_.begin()), down = up;
+    uint8_t best = byRed_[up < byRed_.size() ? up : up - 1];
+    int32_t bestDistance = INT32_MAX;
+    auto consider = [&](uint8_t index) {
+      const PaletteColor& c = palette_[index];
+      const int32_t dr = red - c.red, dg = green - c.green, db = blue - c.blue;
+      const int32_t distance = dr * dr + dg * dg + db * db;
+      // Ties go to the lower index, whatever the search order.
+      if (distance < bestDistance || (distance == bestDistance && index < best)) {
+        bestDistance = distance;
+        best = index;
+      }
+    };
+    for (bool more = true; more;) {
+      more = false;
+      if (up < byRed_.size()) {
+        const int32_t dr = palette_[byRed_[up]].red - red;
+        if (dr * dr <= bestDistance) {
+          consider(byRed_[up++]);
+          more = true;
+        } else {
+          up = byRed_.size();
+        }
+      }
+      if (down > 0) {
+        const int32_t dr = red - palette_[byRed_[down - 1]].red;
+        if (dr * dr <= bestDistance) {
+          consider(byRed_[--down]);
+          more = true;
+        } else {
+          down = 0;
+        }
+      }
+    }
+    return best;
+  }
+
+  static constexpr uint32_t cacheBits = 16;
+  static constexpr size_t cacheSize = size_t(1) << cacheBits;
   const std::vector<PaletteColor>& palette_;
-  std::unordered_map<uint32_t, uint8_t> cache_;
+  std::vector<uint8_t> byRed_;  // palette indices by ascending red
+  std::vector<uint32_t> keys_;
+  std::vector<uint8_t> found_;
 };
 
 int clampByte(int32_t v) {
