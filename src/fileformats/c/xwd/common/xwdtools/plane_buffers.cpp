@@ -5,6 +5,7 @@
 #include "deliver_row.h"
 #include "dump_readers.h"
 #include "merge_planes.h"
+#include "row_transforms.h"
 #include "tools_source.h"
 
 namespace xwd {
@@ -56,8 +57,7 @@ Status readPlaneRows(FileHandle file, const PlaneLayout& layout, uint32_t row,
     if (hkRead(file, plane, layout.planeRowLength) != layout.planeRowLength)
       return statusReadFailed;
     if (reverseBits)
-      for (uint32_t k = 0; k < layout.planeRowLength; ++k)
-        plane[k] = reversedBits[plane[k]];
+      reverseRowBits(plane, layout.planeRowLength);
   }
   return statusOk;
 }

@@ -1,5 +1,6 @@
 #include "deliver_row.h"
 #include "dump_readers.h"
+#include "row_transforms.h"
 #include "xwdfilter/host_kernel.h"
 
 namespace xwd {
@@ -20,14 +21,9 @@ Status reorderBitmapRow(const X11DumpHeader* header, uint8_t* row, uint32_t leng
   if (length != unit) {
     if (header->bitmap_unit != 16 && header->bitmap_unit != 32)
       return statusBadFormat;
-    for (uint64_t s = 0; s + unit < length; s += unit) {
-      if (unit == 2) {
-        exchange(row, uint32_t(s), uint32_t(s + 1));
-      } else {
-        exchange(row, uint32_t(s), uint32_t(s + 3));
-        exchange(row, uint32_t(s + 1), uint32_t(s + 2));
-      }
-    }
+    Status status = reverseRowUnits(row, length, unit);
+    if (status != statusOk)
+      return status;
   }
   const int64_t d = int64_t(unit) - int64_t(header->bitmap_pad / 8);
   if (d < 0 || d > 3)
@@ -49,11 +45,9 @@ void convertPixelBits(const X11DumpHeader* header, uint8_t* row, uint32_t length
       header->pixmap_format == 0 || (header->pixmap_format == 2 && header->bits_per_pixel == 1);
   if (bitPixels) {
     if (header->bitmap_bit_order == 0)
-      for (uint32_t k = 0; k < length; ++k)
-        row[k] = reversedBits[row[k]];
+      reverseRowBits(row, length);
   } else if (header->pixmap_format == 2 && header->bits_per_pixel == 4 && header->byte_order == 0) {
-    for (uint32_t k = 0; k < length; ++k)
-      row[k] = uint8_t(row[k] << 4 | row[k] >> 4);
+    swapRowNibbles(row, length);
   }
 }
 
