@@ -9,6 +9,7 @@
 #include "convert_file.h"
 #include "info_report.h"
 #include "module_path.h"
+#include "safe_output.h"
 #include "status_names.h"
 #include "xwd_decode.h"
 #include "xwdhost/module_loader.h"
@@ -64,7 +65,13 @@ int runInfo(const std::vector<std::string>& args) {
     std::printf("[\n");
   for (size_t k = 0; k < files.size(); ++k) {
     xwdtool::XwdInfo info;
-    const Status status = xwdtool::describeXwd(module, files[k].c_str(), &info);
+    std::string path = files[k];
+    int error = 0;
+    Status status = files[k] == "-" ? xwdtool::spoolStandardInput(&path, &error) : statusOk;
+    if (status == statusOk)
+      status = xwdtool::describeXwd(module, path.c_str(), &info);
+    if (files[k] == "-" && path != "-")
+      unlink(path.c_str());
     if (status != statusOk) {
       failed = true;
       std::fprintf(stderr, "xwdtool: %s\n", xwdtool::failureLine(files[k], status).c_str());

@@ -1,0 +1,287 @@
+// `xwdtool convert`: round trips, output kinds, several inputs, standard
+// streams, and what bad input and unwritable destinations get.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "dump_bytes.h"
+#include "png_io.h"
+#include "pnm_io.h"
+#include "tool_runner.h"
+
+namespace {
+
+using tooltest::makeRgb;
+using tooltest::runTool;
+using tooltest::ScratchDir;
+
+void savePng(const std::string& path, const xwdtool::RgbImage& image) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(xwdtool::writePng(file, image, nullptr), statusOk);
+  std::fclose(file);
+}
+
+xwdtool::RgbImage loadPng(const std::string& path) {
+  xwdtool::RgbImage image;
+  EXPECT_EQ(xwdtool::readPng(path.c_str(), &image, nullptr), statusOk) << path;
+  return image;
+}
+
+// Every pixel its own colour: more than 256 of them.
+xwdtool::RgbImage manyColours(uint32_t width, uint32_t height) {
+  std::vector<uint32_t> pixels;
+  for (uint32_t i = 0; i < width * height; ++i)
+    pixels.push_back(i * 2654435761u >> 8);
+  return makeRgb(width, height, pixels);
+}
+
+xwdtool::RgbImage fewColours() {
+  const uint32_t c[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x804020};
+  std::vector<uint32_t> pixels;
+  for (uint32_t i = 0; i < 7 * 5; ++i)
+    pixels.push_back(c[(i * 7 / 3) % 6]);
+  return makeRgb(7, 5, pixels);
+}
+
+struct RoundTrip {
+  const char* name;
+  std::vector<std::string> options;
+  bool manyColours;
+  const char* infoDepth;  // what info reports of the saved file
+};
+
+void PrintTo(const RoundTrip& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ToolRoundTrip : public testing::TestWithParam<RoundTrip> {};
+
+// PNG to XWD and back gives the same pixels wherever the depth holds them.
+TEST_P(ToolRoundTrip, GivesBackThePixels) {
+  const RoundTrip& c = GetParam();
+  ScratchDir dir;
+  const xwdtool::RgbImage image = c.manyColours ? manyColours(32, 16) : fewColours();
+  savePng(dir.path("in.png"), image);
+  std::vector<std::string> args{"convert"};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  args.insert(args.end(), {dir.path("in.png"), dir.path("mid.xwd")});
+  auto run = runTool(args);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  run = runTool({"info", dir.path("mid.xwd")});
+  EXPECT_NE(run.out.find(c.infoDepth), std::string::npos) << run.out;
+  run = runTool({"convert", dir.path("mid.xwd"), dir.path("out.png")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(tooltest::firstDifference(loadPng(dir.path("out.png")), image), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ToolRoundTrip,
+    testing::Values(
+        RoundTrip{"v7_default_keeps_24_bits", {}, true, "(133), 32 x 16, 24 bits"},
+        RoundTrip{"v7_32_bits", {"--bits", "32"}, true, "(133), 32 x 16, 32 bits"},
+        RoundTrip{"v7_default_palette", {}, false, "(133), 7 x 5, 4 bits"},
+        RoundTrip{"v7_8_bits", {"--bits", "8"}, false, "(133), 7 x 5, 8 bits"},
+        RoundTrip{"v6_default_palette", {"--version", "6"}, false, "(132), 7 x 5, 4 bits"},
+        RoundTrip{"v6_8_bits", {"--version", "6", "--bits", "8"}, false, "(132), 7 x 5, 8 bits"}),
+    [](const testing::TestParamInfo<RoundTrip>& param) { return std::string(param.param.name); });
+
+TEST(ToolConvert, XwdToVersion6AndBackToVersion7) {
+  ScratchDir dir;
+  savePng(dir.path("in.png"), fewColours());
+  ASSERT_EQ(runTool({"convert", dir.path("in.png"), dir.path("a.xwd")}).exitCode, 0);
+  ASSERT_EQ(runTool({"convert", "--version", "6", dir.path("a.xwd"), dir.path("b.xwd")}).exitCode,
+            0);
+  ASSERT_EQ(runTool({"convert", "--bits", "24", dir.path("b.xwd"), dir.path("c.xwd")}).exitCode, 0);
+  EXPECT_NE(runTool({"info", dir.path("b.xwd")}).out.find("(132)"), std::string::npos);
+  EXPECT_NE(runTool({"info", dir.path("c.xwd")}).out.find("(133), 7 x 5, 24 bits"),
+            std::string::npos);
+  ASSERT_EQ(runTool({"convert", dir.path("c.xwd"), dir.path("out.png")}).exitCode, 0);
+  EXPECT_EQ(tooltest::firstDifference(loadPng(dir.path("out.png")), fewColours()), "");
+}
+
+// Netpbm outputs by extension, read back by the tool's own reader.
+TEST(ToolConvert, WritesEachNetpbmKind) {
+  ScratchDir dir;
+  const xwdtool::RgbImage colour = fewColours();
+  const xwdtool::RgbImage grey = makeRgb(3, 1, {0x000000, 0x7F7F7F, 0xFFFFFF});
+  const xwdtool::RgbImage bits = makeRgb(3, 1, {0x000000, 0xFFFFFF, 0x000000});
+  savePng(dir.path("colour.png"), colour);
+  savePng(dir.path("grey.png"), grey);
+  savePng(dir.path("bits.png"), bits);
+  const struct {
+    const char* in;
+    const char* out;
+    const xwdtool::RgbImage& want;
+  } cases[] = {{"colour.png", "a.ppm", colour},
+               {"colour.png", "a.pam", colour},
+               {"grey.png", "b.pgm", grey},
+               {"bits.png", "c.pbm", bits}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(runTool({"convert", dir.path(c.in), dir.path("x.xwd")}).exitCode, 0);
+    const auto run = runTool({"convert", dir.path("x.xwd"), dir.path(c.out)});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    xwdtool::RgbImage have;
+    ASSERT_EQ(xwdtool::readPnm(dir.path(c.out).c_str(), &have, nullptr), statusOk) << c.out;
+    EXPECT_EQ(tooltest::firstDifference(have, c.want), "") << c.out;
+  }
+}
+
+TEST(ToolConvert, SeveralInputsIntoAFolderGoOnPastAFailure) {
+  ScratchDir dir;
+  savePng(dir.path("one.png"), fewColours());
+  ASSERT_EQ(runTool({"convert", dir.path("one.png"), dir.path("two.xwd")}).exitCode, 0);
+  tooltest::writeFile(dir.path("bad.xwd"), {1, 2, 3, 4, 5, 6, 7, 8, 9});
+  ASSERT_EQ(runTool({"convert", dir.path("one.png"), dir.path("two.xwd")}).exitCode, 0);
+  std::filesystem::create_directory(dir.path("out"));
+  const auto run = runTool({"convert", "-o", dir.path("out"), dir.path("one.png"),
+                            dir.path("bad.xwd"), dir.path("two.xwd")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find(dir.path("bad.xwd") + ": "), std::string::npos) << run.err;
+  EXPECT_EQ(std::filesystem::exists(dir.path("out/one.xwd")), true);
+  EXPECT_EQ(std::filesystem::exists(dir.path("out/two.png")), true);
+  EXPECT_EQ(std::filesystem::exists(dir.path("out/bad.png")), false);
+}
+
+TEST(ToolConvert, ReadsStandardInputAndWritesStandardOutput) {
+  ScratchDir dir;
+  savePng(dir.path("in.png"), fewColours());
+  auto run = runTool({"convert", "-", dir.path("a.xwd")}, {dir.path("in.png"), 0});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  run = runTool({"convert", "--format", "png", "-", "-"}, {dir.path("a.xwd"), 0});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  tooltest::writeFile(dir.path("out.png"), std::vector<uint8_t>(run.out.begin(), run.out.end()));
+  EXPECT_EQ(tooltest::firstDifference(loadPng(dir.path("out.png")), fewColours()), "");
+  // XWD on standard output, by default for an image read from a file.
+  run = runTool({"convert", dir.path("in.png"), "-"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.compare(0, 8, std::string("\0\0\0\x64\0\0\0\x07", 8)), 0);
+}
+
+struct BadInput {
+  const char* name;
+  std::vector<uint8_t> bytes;
+  const char* status;
+};
+
+void PrintTo(const BadInput& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::vector<uint8_t> text(const std::string& s) {
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+std::vector<uint8_t> validXwd() {
+  std::vector<uint8_t> bytes = testdump::x11Header({});
+  bytes.resize(bytes.size() + 8, 1);
+  return bytes;
+}
+
+std::vector<uint8_t> xwdWith(const testdump::X11Fields& fields, size_t dataBytes) {
+  std::vector<uint8_t> bytes = testdump::x11Header(fields);
+  bytes.resize(bytes.size() + dataBytes, 0);
+  return bytes;
+}
+
+testdump::X11Fields shortRows() {
+  testdump::X11Fields f;
+  f.pixmap_width = 64;
+  f.bytes_per_line = 8;  // a ZPixmap row of 64 8-bit pixels cannot be 8 bytes
+  return f;
+}
+
+testdump::X11Fields absurd() {
+  testdump::X11Fields f;
+  f.pixmap_width = 60000;
+  f.pixmap_height = 60000;
+  f.bytes_per_line = 60000;
+  return f;
+}
+
+std::vector<uint8_t> cut(std::vector<uint8_t> bytes, size_t length) {
+  bytes.resize(length);
+  return bytes;
+}
+
+class ToolBadInput : public testing::TestWithParam<BadInput> {};
+
+// A clear line naming the file and the status, exit code 1, and nothing
+// written: neither the output nor a temporary file beside it.
+TEST_P(ToolBadInput, FailsCleanlyWithoutOutput) {
+  const BadInput& c = GetParam();
+  ScratchDir dir;
+  tooltest::writeFile(dir.path("in"), c.bytes);
+  const auto run = runTool({"convert", dir.path("in"), dir.path("out.png")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err.rfind("xwdtool: " + dir.path("in") + ": ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find(c.status), std::string::npos) << run.err;
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"in"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ToolBadInput,
+    testing::Values(
+        BadInput{"not_an_image", text("#!/bin/sh\necho hello\n"), "bad format (-9)"},
+        BadInput{"xwd_cut_in_its_rows", cut(validXwd(), 104), "read failed (-7)"},
+        BadInput{"xwd_rows_too_short_for_the_depth", xwdWith(shortRows(), 16),
+                 "inconsistent header (-105)"},
+        BadInput{"xwd_absurd_size", xwdWith(absurd(), 16), "image too large (-101)"},
+        BadInput{"pnm_absurd_size", text("P6\n100000 100000\n255\n"), "image too large (-101)"},
+        BadInput{"pnm_size_overflowing", text("P5 99999999999999999999 1 255\n"),
+                 "bad image data (-106)"},
+        BadInput{"pnm_cut_short", text("P6 4 4 255\nabcdef"), "truncated (-103)"},
+        BadInput{"pnm_zero_maximum", text("P5 1 1 0\nx"), "bad image data (-106)"},
+        BadInput{"pam_without_depth", text("P7\nWIDTH 1\nHEIGHT 1\nMAXVAL 255\nENDHDR\nx"),
+                 "bad image data (-106)"},
+        BadInput{
+            "png_broken",
+            {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 1, 2, 3},
+            "bad image data (-106)"}),
+    [](const testing::TestParamInfo<BadInput>& param) { return std::string(param.param.name); });
+
+TEST(ToolConvert, UnwritableDestinationsAreRefused) {
+  ScratchDir dir;
+  tooltest::writeFile(dir.path("in.xwd"), validXwd());
+  tooltest::writeFile(dir.path("file"), text("x"));
+  std::filesystem::create_directory(dir.path("folder.png"));
+  for (const std::string& out :
+       {dir.path("file/out.png"), dir.path("missing/out.png"), dir.path("folder.png")}) {
+    const auto run = runTool({"convert", dir.path("in.xwd"), out});
+    EXPECT_EQ(run.exitCode, 1) << out;
+    EXPECT_EQ(run.err.rfind("xwdtool: " + out + ": cannot create: ", 0), 0u) << run.err;
+  }
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"file", "folder.png", "in.xwd"}));
+  EXPECT_EQ(runTool({"convert", dir.path("in.xwd"), dir.path("out.bmp")}).exitCode, 1);
+}
+
+// The write fails part way (the child may not grow a file past 1000 bytes):
+// the existing output keeps its bytes and no partial file is left.
+TEST(ToolConvert, AFailedSaveLeavesTheExistingOutputUntouched) {
+  ScratchDir dir;
+  savePng(dir.path("in.png"), manyColours(64, 64));
+  const std::vector<uint8_t> precious = text("precious");
+  for (const char* out : {"out.ppm", "out.xwd"}) {
+    tooltest::writeFile(dir.path(out), precious);
+    const auto run = runTool({"convert", dir.path("in.png"), dir.path(out)}, {"", 1000});
+    EXPECT_EQ(run.exitCode, 1) << out;
+    EXPECT_NE(run.err.find(dir.path(out) + ": cannot write"), std::string::npos) << run.err;
+    EXPECT_EQ(tooltest::readFile(dir.path(out)), precious) << out;
+  }
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.png", "out.ppm", "out.xwd"}));
+}
+
+TEST(ToolConvert, UsageErrorsExitWithTwo) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"convert", "a"},
+        {"convert", "--version", "5", "a", "b"},
+        {"convert", "--version", "6", "--bits", "16", "a", "b.xwd"},
+        {"convert", "--bits", "12", "a", "b.xwd"},
+        {"convert", "--format", "gif", "a", "b"},
+        {"convert", "-o"}})
+    EXPECT_EQ(runTool(args).exitCode, 2) << args[1];
+}
+
+}  // namespace
