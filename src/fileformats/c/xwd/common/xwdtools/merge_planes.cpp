@@ -62,9 +62,19 @@ inline uint64_t groupPixels(const uint8_t* const* planes, uint32_t first, uint32
   return transposeBits(x);
 }
 
+// The top `count` bytes of word, most significant first, as one store when
+// count is known at compile time.
+template <uint32_t count>
+inline void storeHighBytesOf(uint8_t* out, uint64_t word) {
+  uint8_t bytes[8];
+  for (uint32_t k = 0; k < 8; ++k)
+    bytes[k] = uint8_t(word >> (56 - 8 * k));
+  std::memcpy(out, bytes, count);
+}
+
 // Two to seven planes: each chunk fits one 64-bit word.
-void mergeSpread(uint32_t n, uint8_t* out, int64_t chunks, uint32_t tail,
-                 const uint8_t* const* planes) {
+template <uint32_t n>
+void mergeSpread(uint8_t* out, int64_t chunks, uint32_t tail, const uint8_t* const* planes) {
   const uint64_t(&table)[256] = spreadTables.bits[n - 2];
   auto chunk = [&](int64_t s) {
     uint64_t word = 0;
@@ -73,29 +83,35 @@ void mergeSpread(uint32_t n, uint8_t* out, int64_t chunks, uint32_t tail,
     return word;
   };
   for (int64_t s = 0; s < chunks; ++s)
-    storeHighBytes(out + s * n, chunk(s), n);
+    storeHighBytesOf<n>(out + s * n, chunk(s));
   if (tail)
     storeHighBytes(out + chunks * n, chunk(chunks), tail);
 }
 
 // A multiple of 8 planes: every pixel is whole bytes, the group of the last
-// planes first.
+// planes first. Fixed group counts let the compiler keep everything in
+// registers; 0 means any count, taken from n.
+template <uint32_t fixedGroups>
 void mergeWholeBytes(uint32_t n, uint8_t* out, int64_t chunks, uint32_t tail,
                      const uint8_t* const* planes) {
-  const uint32_t groups = n / 8;
+  const uint32_t groups = fixedGroups ? fixedGroups : n / 8;
   const int64_t fullChunks = chunks + (tail ? 1 : 0);
   uint8_t partial[256];
   for (int64_t s = 0; s < fullChunks; ++s) {
     const bool last = s == chunks;
-    uint8_t* chunk = last ? partial : out + s * n;
-    for (uint32_t g = 0; g < groups; ++g) {
-      const uint64_t pixels = groupPixels(planes, 8 * g, 8, s);
-      const uint32_t byte = groups - 1 - g;
-      for (uint32_t k = 0; k < 8; ++k)
-        chunk[groups * k + byte] = uint8_t(pixels >> (56 - 8 * k));
+    uint8_t* chunk = last ? partial : out + s * groups * 8;
+    if (groups == 1) {
+      storeHighBytesOf<8>(chunk, groupPixels(planes, 0, 8, s));
+    } else {
+      for (uint32_t g = 0; g < groups; ++g) {
+        const uint64_t pixels = groupPixels(planes, 8 * g, 8, s);
+        const uint32_t byte = groups - 1 - g;
+        for (uint32_t k = 0; k < 8; ++k)
+          chunk[groups * k + byte] = uint8_t(pixels >> (56 - 8 * k));
+      }
     }
     if (last)
-      std::memcpy(out + s * n, partial, tail);
+      std::memcpy(out + s * groups * 8, partial, tail);
   }
 }
 
@@ -158,12 +174,43 @@ Status mergePlanes(uint32_t planeCount, uint8_t* out, int32_t outLength,
   }
   const int64_t chunks = merged / n;
   const uint32_t tail = uint32_t(merged % n);
-  if (n < 8)
-    mergeSpread(n, out, chunks, tail, planes);
-  else if (n % 8 == 0)
-    mergeWholeBytes(n, out, chunks, tail, planes);
-  else
-    mergeAnyCount(n, out, chunks, tail, planes);
+  switch (n) {
+    case 2:
+      mergeSpread<2>(out, chunks, tail, planes);
+      break;
+    case 3:
+      mergeSpread<3>(out, chunks, tail, planes);
+      break;
+    case 4:
+      mergeSpread<4>(out, chunks, tail, planes);
+      break;
+    case 5:
+      mergeSpread<5>(out, chunks, tail, planes);
+      break;
+    case 6:
+      mergeSpread<6>(out, chunks, tail, planes);
+      break;
+    case 7:
+      mergeSpread<7>(out, chunks, tail, planes);
+      break;
+    case 8:
+      mergeWholeBytes<1>(n, out, chunks, tail, planes);
+      break;
+    case 16:
+      mergeWholeBytes<2>(n, out, chunks, tail, planes);
+      break;
+    case 24:
+      mergeWholeBytes<3>(n, out, chunks, tail, planes);
+      break;
+    case 32:
+      mergeWholeBytes<4>(n, out, chunks, tail, planes);
+      break;
+    default:
+      if (n % 8 == 0)
+        mergeWholeBytes<0>(n, out, chunks, tail, planes);
+      else
+        mergeAnyCount(n, out, chunks, tail, planes);
+  }
   return statusOk;
 }
 
