@@ -16,7 +16,12 @@ struct EncodeOptions {
 };
 
 // Writes path (which the caller chooses; the tool renames it into place).
-// Returns the module's status, or the callbacks' own failure.
+// Returns the module's status, or the callbacks' own failure. At 1, 4 and 8
+// bits an image with no more colours than the depth holds keeps them exactly;
+// otherwise 1 bit is black and white by brightness and 4 and 8 bits get a
+// median-cut palette, error-diffused when dither is set. 16 bits rounds each
+// component to the nearest 5-6-5 level; 24 and 32 bits are exact. The row
+// layouts are those of save_callbacks.h.
 int32_t encodeXwd(const XwdModule& module, const RgbImage& image, const char* path,
                   const EncodeOptions& options);
 
