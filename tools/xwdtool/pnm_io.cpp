@@ -50,8 +50,10 @@ bool readNumber(std::FILE* file, uint64_t most, uint64_t* value) {
   }
   if (c != EOF && !isSpace(c) && c != '#')
     return false;
+  // A comment may end the number; its newline is then the separator.
   if (c == '#')
-    std::ungetc(c, file);
+    while (c != EOF && c != '\n')
+      c = std::getc(file);
   *value = n;
   return true;
 }
