@@ -2,6 +2,8 @@
 // versions, and the release rule (file closed, then the header block freed).
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "load_harness.h"
 
 namespace {
@@ -278,6 +280,21 @@ TEST_F(LoadEntryTest, RowsCarryTheRequestsContextAndBitmap) {
     EXPECT_EQ(sink.bitmaps[i], &bitmap);
     EXPECT_EQ(sink.counts[i], 1);
   }
+}
+
+// The filter reads the request and the bitmap and writes neither.
+TEST_F(LoadEntryTest, LeavesTheRequestAndTheBitmapAsTheHostFilledThem) {
+  std::vector<uint8_t> bitmapBytes(sizeof(HostBitmap));
+  for (size_t i = 0; i < bitmapBytes.size(); ++i)
+    bitmapBytes[i] = uint8_t(i * 7 + 1);
+  std::memcpy(&bitmap, bitmapBytes.data(), sizeof bitmap);
+  sink.rowBytes = 4;
+  fake::kernel().files[loadtest::fileName] = x11Accepting({});
+  std::vector<uint8_t> request = fake::loadRequestBytes(loadtest::fileName, &bitmap, &sink);
+  std::vector<uint8_t> before = request;
+  ASSERT_EQ(testmodule::module().load(reinterpret_cast<LoadRequest*>(request.data())), statusOk);
+  EXPECT_EQ(request, before);
+  EXPECT_EQ(std::memcmp(&bitmap, bitmapBytes.data(), sizeof bitmap), 0);
 }
 
 }  // namespace

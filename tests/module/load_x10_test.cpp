@@ -118,6 +118,10 @@ TEST_P(LoadX10PaletteTest, ChoosesAndReleasesThePaletteBeforeTheImage) {
     EXPECT_EQ(calls, c.palette) << "something was held or read";
     return;
   }
+  // Without a colormap nothing is allocated before the palette.
+  if (c.ncolors <= 0) {
+    EXPECT_EQ(calls.front(), c.palette.front());
+  }
   // The image starts right after the colormap, and only after the release.
   auto release = std::find(calls.begin(), calls.end(), "freePalette(P1)");
   ASSERT_NE(release, calls.end());
