@@ -62,11 +62,12 @@ else
 fi
 
 echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(free -g | awk '/^Mem:/ {print $2}') GiB memory"
-echo "files: ${side} x ${side}, $runs runs of every program, medians"
+echo "files: ${side} x ${side} (and one at half the side), $runs runs of every program, medians"
 python3 "$repo/bench/make_dumps.py" "$dir" "$side"
 
 python3 "$repo/bench/compare_peers.py" --runs "$runs" --xwdtool "$xwdtool" bench-decode "{file}" -- \
   "ZPixmap 32 bits=$dir/z32.xwd" \
   "ZPixmap 8 bits, 256 colours=$dir/z8.xwd" \
   "ZPixmap 1 bit=$dir/z1.xwd" \
-  "XYPixmap 8 planes=$dir/xy8.xwd"
+  "XYPixmap 8 planes=$dir/xy8.xwd" \
+  "XYPixmap 8 planes, half side=$dir/xy8-half.xwd"

@@ -6,6 +6,7 @@
   z8.xwd     ZPixmap, 8 bits per pixel, PseudoColor with 256 colormap entries
   z1.xwd     ZPixmap, 1 bit per pixel, StaticGray with 2 colormap entries
   xy8.xwd    XYPixmap, 8 planes, PseudoColor with 256 colormap entries
+  xy8-half.xwd  the same at half the side, which more readers accept
 
 usage: make_dumps.py DIR [SIDE]   (SIDE: width and height, default 8192)
 """
@@ -64,9 +65,11 @@ def main():
     write(os.path.join(directory, "z1.xwd"),
           header(2, 1, side, side, 1, plane_row, 0, no_masks, 2) + colormap(2),
           plane_row * side)
-    write(os.path.join(directory, "xy8.xwd"),
-          header(1, 8, side, side, 1, plane_row, 3, no_masks, 256) + colormap(256),
-          plane_row * side * 8)
+    for name, edge in (("xy8.xwd", side), ("xy8-half.xwd", max(side // 2, 1))):
+        edge_row = (edge + 31) // 32 * 4
+        write(os.path.join(directory, name),
+              header(1, 8, edge, edge, 1, edge_row, 3, no_masks, 256) + colormap(256),
+              edge_row * edge * 8)
 
 
 if __name__ == "__main__":
