@@ -255,7 +255,8 @@ std::vector<AcceptCase> acceptCases() {
 class LoadAcceptTest : public LoadTest, public testing::WithParamInterface<AcceptCase> {};
 
 TEST_P(LoadAcceptTest, RefusesOnlyWhatTheBoundsRefuse) {
-  Status status = run(GetParam().file, 4);
+  // One byte is the shortest row any case delivers.
+  Status status = run(GetParam().file, 1);
   if (GetParam().accepted) {
     EXPECT_EQ(status, statusOk);
     EXPECT_FALSE(sink.rows.empty());
