@@ -1,0 +1,183 @@
+#include "peer_images.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "module_under_test.h"
+#include "xwd_decode.h"
+
+namespace interop {
+
+const char* outcomeName(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::exact:
+      return "exact";
+    case Outcome::close:
+      return "close";
+    case Outcome::wrong:
+      return "wrong";
+    case Outcome::refused:
+      return "refused";
+  }
+  return "?";
+}
+
+Outcome compareImages(const RgbImage& have, const RgbImage& want, int tolerance) {
+  if (have.rgb.empty())
+    return Outcome::refused;
+  if (have.width != want.width || have.height != want.height || have.rgb.size() != want.rgb.size())
+    return Outcome::wrong;
+  int worst = 0;
+  for (size_t k = 0; k < have.rgb.size(); ++k)
+    worst = std::max(worst, std::abs(int(have.rgb[k]) - int(want.rgb[k])));
+  return worst == 0 ? Outcome::exact : worst <= tolerance ? Outcome::close : Outcome::wrong;
+}
+
+std::string worstPixel(const RgbImage& have, const RgbImage& want) {
+  if (have.width != want.width || have.height != want.height || have.rgb.size() != want.rgb.size())
+    return "sizes " + std::to_string(have.width) + "x" + std::to_string(have.height) + " for " +
+           std::to_string(want.width) + "x" + std::to_string(want.height);
+  int worst = 0;
+  size_t at = 0;
+  for (size_t k = 0; k < have.rgb.size(); ++k) {
+    const int d = std::abs(int(have.rgb[k]) - int(want.rgb[k]));
+    if (d > worst) {
+      worst = d;
+      at = k / 3;
+    }
+  }
+  if (worst == 0)
+    return "none";
+  auto colour = [](const RgbImage& image, size_t pixel) {
+    char text[32];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", image.rgb[pixel * 3],
+                  image.rgb[pixel * 3 + 1], image.rgb[pixel * 3 + 2]);
+    return std::string(text);
+  };
+  return colour(have, at) + " for " + colour(want, at) + " at (" + std::to_string(at % want.width) +
+         ", " + std::to_string(at / want.width) + ")";
+}
+
+uint8_t widen(uint32_t level, uint32_t bits) {
+  if (bits >= 8)
+    return uint8_t(level >> (bits - 8));
+  uint32_t wide = 0, filled = 0;
+  for (; filled < 8; filled += bits)
+    wide = wide << bits | level;
+  return uint8_t(wide >> (filled - 8));
+}
+
+RgbImage colourSource(uint32_t width, uint32_t height, uint32_t redBits, uint32_t greenBits,
+                      uint32_t blueBits) {
+  RgbImage image{width, height, {}};
+  for (uint32_t i = 0; i < width * height; ++i) {
+    // Spread over the levels, so that neighbours differ in every component.
+    const uint32_t k = i * 2654435761u;
+    image.rgb.push_back(widen((k >> 8) & ((1u << redBits) - 1), redBits));
+    image.rgb.push_back(widen((k >> 16) & ((1u << greenBits) - 1), greenBits));
+    image.rgb.push_back(widen((k >> 24) & ((1u << blueBits) - 1), blueBits));
+  }
+  return image;
+}
+
+RgbImage greySource(uint32_t width, uint32_t height) {
+  RgbImage image{width, height, {}};
+  for (uint32_t i = 0; i < width * height; ++i) {
+    const uint8_t grey = uint8_t(i * 37 + i / 7);
+    image.rgb.insert(image.rgb.end(), {grey, grey, grey});
+  }
+  return image;
+}
+
+RgbImage bilevelSource(uint32_t width, uint32_t height) {
+  RgbImage image{width, height, {}};
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint8_t v = (x * 3 + y * 5) % 7 < 3 ? 0 : 255;
+      image.rgb.insert(image.rgb.end(), {v, v, v});
+    }
+  return image;
+}
+
+RgbImage cornerColourSource(uint32_t width, uint32_t height) {
+  RgbImage image{width, height, {}};
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint32_t c = (x + 3 * y) % 8;
+      image.rgb.insert(image.rgb.end(), {uint8_t(c & 4 ? 255 : 0), uint8_t(c & 2 ? 255 : 0),
+                                         uint8_t(c & 1 ? 255 : 0)});
+    }
+  return image;
+}
+
+bool writeNetpbm(const std::string& path, const RgbImage& image, xwdtool::PnmKind kind) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr)
+    return false;
+  const bool written = xwdtool::writePnm(file, image, kind) == statusOk;
+  return std::fclose(file) == 0 && written;
+}
+
+const char* readerName(Reader reader) {
+  switch (reader) {
+    case Reader::module:
+      return "module";
+    case Reader::xwdtopnm:
+      return "xwdtopnm";
+    case Reader::imageMagick:
+      return "ImageMagick";
+    case Reader::graphicsMagick:
+      return "GraphicsMagick";
+    case Reader::ffmpeg:
+      return "FFmpeg";
+  }
+  return "?";
+}
+
+ReadResult readXwd(Reader reader, const std::string& path, const TempDir& scratch) {
+  ReadResult result;
+  if (reader == Reader::module) {
+    result.status = xwdtool::decodeXwd(testmodule::module(), path.c_str(), &result.image, nullptr);
+    if (result.status != statusOk) {
+      result.image = RgbImage{};
+      result.error = "status " + std::to_string(result.status);
+    }
+    return result;
+  }
+  const std::string out = scratch.file(std::string("read-") + readerName(reader) + ".pnm");
+  std::remove(out.c_str());
+  RunSpec spec;
+  switch (reader) {
+    case Reader::xwdtopnm:
+      spec.argv = {"xwdtopnm", path};
+      spec.stdoutFile = out;
+      break;
+    case Reader::imageMagick:
+      spec.argv = {imageMagick(), "xwd:" + path, "-depth", "8", "ppm:" + out};
+      break;
+    case Reader::graphicsMagick:
+      spec.argv = {"gm", "convert", "xwd:" + path, "-depth", "8", "ppm:" + out};
+      break;
+    case Reader::ffmpeg:
+      spec.argv = {"ffmpeg", "-nostdin", "-v",    "error", "-y",  "-i", path,     "-frames:v",
+                   "1",      "-pix_fmt", "rgb24", "-c:v",  "ppm", "-f", "image2", out};
+      break;
+    case Reader::module:
+      break;
+  }
+  const RunResult run = runProgram(spec);
+  result.error = run.error;
+  if (run.exitCode != 0) {
+    if (result.error.empty())
+      result.error = "exit " + std::to_string(run.exitCode);
+    return result;
+  }
+  std::string detail;
+  if (xwdtool::readPnm(out.c_str(), &result.image, &detail) != statusOk) {
+    result.image = RgbImage{};
+    result.error += "unreadable output: " + detail;
+  }
+  return result;
+}
+
+}  // namespace interop

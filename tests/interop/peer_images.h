@@ -1,0 +1,57 @@
+// Images for the peers: exact sources written as Netpbm files, XWD files
+// read by the module and by each independent reader, and the comparison of
+// what came out with what went in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "peer_programs.h"
+#include "pnm_io.h"
+#include "rgb_image.h"
+
+namespace interop {
+
+using xwdtool::RgbImage;
+
+// How an image compares with the truth (or with another reader's image).
+enum class Outcome {
+  exact,    // every component equal
+  close,    // within the tolerance of the case, never exact
+  wrong,    // beyond it
+  refused,  // the reader gave no image
+};
+const char* outcomeName(Outcome outcome);
+
+// `refused` when `have` is empty; the size must match for anything else.
+Outcome compareImages(const RgbImage& have, const RgbImage& want, int tolerance);
+// "(r, g, b) for (r, g, b) at (x, y)" for the first pixel that differs most.
+std::string worstPixel(const RgbImage& have, const RgbImage& want);
+
+// A component of `bits` bits widened to 8 by repeating its bits from the top.
+uint8_t widen(uint32_t level, uint32_t bits);
+
+// Sources whose every colour the named depth holds: colour levels of
+// redBits/greenBits/blueBits bits, grey levels, black and white.
+RgbImage colourSource(uint32_t width, uint32_t height, uint32_t redBits, uint32_t greenBits,
+                      uint32_t blueBits);
+RgbImage greySource(uint32_t width, uint32_t height);
+RgbImage bilevelSource(uint32_t width, uint32_t height);
+// The eight colours of components 0 and 255 only.
+RgbImage cornerColourSource(uint32_t width, uint32_t height);
+
+bool writeNetpbm(const std::string& path, const RgbImage& image, xwdtool::PnmKind kind);
+
+enum class Reader { module, xwdtopnm, imageMagick, graphicsMagick, ffmpeg };
+const char* readerName(Reader reader);
+
+struct ReadResult {
+  RgbImage image;      // empty when the reader refused
+  int32_t status = 0;  // the module's status (Reader::module only)
+  std::string error;   // the reader's complaint
+};
+
+// Reads the XWD file at `path` with `reader`, through a Netpbm file in `scratch`.
+ReadResult readXwd(Reader reader, const std::string& path, const TempDir& scratch);
+
+}  // namespace interop

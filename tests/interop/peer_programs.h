@@ -1,0 +1,71 @@
+// Independent XWD programs run as peers: found on PATH, run as child
+// processes with files for their input and output, and required by tests
+// that skip without them, except under CI, where a missing peer fails.
+#pragma once
+
+#include <sys/types.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace interop {
+
+// The full path of `name` on PATH, or "" when it is not there.
+std::string findProgram(const std::string& name);
+// ImageMagick's command-line converter under the first name Debian gives it.
+std::string imageMagick();
+
+// The names among `names` that are not on PATH, joined by spaces.
+std::string missingPrograms(std::initializer_list<std::string> names);
+bool inCi();
+
+struct RunSpec {
+  std::vector<std::string> argv;  // argv[0] is looked up on PATH
+  std::string stdinFile;          // empty: /dev/null
+  std::string stdoutFile;         // empty: /dev/null
+  std::string display;            // ":N" sets DISPLAY for the child; empty: unset
+  int passFd = -1;                // when set, the child's descriptor 3
+};
+
+struct RunResult {
+  int exitCode = -1;  // -1: did not exit normally, or could not start
+  std::string error;  // what it wrote to standard error
+};
+
+RunResult runProgram(const RunSpec& spec);
+
+// A child left running until stopProcess; 0 when it could not start.
+pid_t startProcess(const RunSpec& spec);
+// SIGTERM, then the wait; true when the child was running and is gone.
+bool stopProcess(pid_t pid);
+
+// A fresh directory removed with its contents when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  bool ok() const { return !root_.empty(); }
+  std::string file(const std::string& name) const { return root_ + "/" + name; }
+
+ private:
+  std::string root_;
+};
+
+}  // namespace interop
+
+// Skips the test when a peer is missing, and fails it under CI (CI=true),
+// where every peer must be installed.
+#define INTEROP_REQUIRE(...)                                                  \
+  do {                                                                        \
+    const std::string missingPeers = interop::missingPrograms({__VA_ARGS__}); \
+    if (!missingPeers.empty()) {                                              \
+      if (interop::inCi())                                                    \
+        FAIL() << "peer programs missing under CI: " << missingPeers;         \
+      GTEST_SKIP() << "peer programs missing: " << missingPeers;              \
+    }                                                                         \
+  } while (0)
