@@ -20,6 +20,10 @@ struct MergeCase {
   int32_t outLength;
   std::string want;  // hex of out after the merge
 };
+// By name: gtest's fallback prints the record's bytes, padding included.
+void PrintTo(const MergeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const MergeCase mergeCases[] = {
     // Two-bit pixels 3, 2, 1, 0... then zero pixels.
