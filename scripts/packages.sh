@@ -1,5 +1,5 @@
 # Debian packages the project needs, by purpose. Sourced by the scripts.
 build_packages=(cmake ninja-build g++ gcc make pkg-config libpng-dev zlib1g-dev binutils ca-certificates)
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb x11-apps x11-xserver-utils)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb x11-apps x11-xserver-utils netpbm)
 # fuzz/smoke.sh (clang with libFuzzer) and scripts/valgrind.sh
 test_packages+=(clang libclang-rt-14-dev valgrind)
