@@ -108,6 +108,17 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+TEST(ToolInfo, NamesAModuleItCannotLoad) {
+  tooltest::ScratchDir dir;
+  tooltest::writeFile(dir.path("a.xwd"), version7File());
+  const auto run =
+      tooltest::runTool({"info", dir.path("a.xwd")},
+                        {"", 0, {{"XWDTOOL_MODULE", dir.path("a.xwd")}}});  // not a shared library
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err, "xwdtool: cannot load the filter module " + dir.path("a.xwd") +
+                         ": open failed (-10)\n");
+}
+
 TEST(ToolInfo, UsageErrorsExitWithTwo) {
   EXPECT_EQ(tooltest::runTool({"info"}).exitCode, 2);
   EXPECT_EQ(tooltest::runTool({"info", "--bogus", "x"}).exitCode, 2);

@@ -46,6 +46,8 @@ ToolRun runTool(const std::vector<std::string>& args, const RunOptions& options)
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    for (const auto& [name, value] : options.environment)
+      setenv(name.c_str(), value.c_str(), 1);
     if (options.fileSizeLimit != 0) {
       // A write past the limit then fails with EFBIG instead of a signal.
       signal(SIGXFSZ, SIG_IGN);

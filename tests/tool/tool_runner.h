@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rgb_image.h"
@@ -19,6 +20,7 @@ struct ToolRun {
 struct RunOptions {
   std::string stdinFile;       // empty: no input
   uint64_t fileSizeLimit = 0;  // bytes a file may grow to in the child; 0: no limit
+  std::vector<std::pair<std::string, std::string>> environment;  // set in the child
 };
 
 // The tool's arguments after its name.
