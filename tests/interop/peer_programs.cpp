@@ -132,6 +132,8 @@ RunResult runProgram(const RunSpec& spec) {
     result.exitCode = WEXITSTATUS(status);
   if (!errorFile.empty())
     result.error = slurp(errorFile);
+  if (WIFSIGNALED(status))
+    result.error += "killed by signal " + std::to_string(WTERMSIG(status));
   return result;
 }
 
