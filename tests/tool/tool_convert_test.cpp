@@ -193,6 +193,15 @@ testdump::X11Fields shortRows() {
   return f;
 }
 
+// 131076 x 32768 bytes is 2^32 + 2^17: fltInfo's 32-bit dataSize reports
+// rows of 4 bytes.
+testdump::X11Fields wrapping() {
+  testdump::X11Fields f;
+  f.pixmap_height = 32768;
+  f.bytes_per_line = 131076;
+  return f;
+}
+
 testdump::X11Fields absurd() {
   testdump::X11Fields f;
   f.pixmap_width = 60000;
@@ -229,6 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"xwd_rows_too_short_for_the_depth", xwdWith(shortRows(), 16),
                  "inconsistent header (-105)"},
         BadInput{"xwd_absurd_size", xwdWith(absurd(), 16), "image too large (-101)"},
+        BadInput{"xwd_data_size_wrapping", xwdWith(wrapping(), 16), "image too large (-101)"},
         BadInput{"pnm_absurd_size", text("P6\n100000 100000\n255\n"), "image too large (-101)"},
         BadInput{"pnm_size_overflowing", text("P5 99999999999999999999 1 255\n"),
                  "bad image data (-106)"},

@@ -44,6 +44,10 @@ Status checkX11Delivery(const X11RowFacts& facts, const PixelLayout& layout) {
                                  : facts.bytesPerLine;
   if (layout.rowBytes > delivered)
     return statusInconsistentHeader;
+  // dataSize is bytes_per_line x height modulo 2^32: a row length that is not
+  // bytes_per_line means the product wrapped, over 4 GiB of image.
+  if (facts.pixmapFormat != 1 && layout.rowBytes != facts.bytesPerLine)
+    return statusImageTooLarge;
   if (layout.depth > 1 && layout.planeLayout != (facts.pixmapFormat == 1))
     return statusInconsistentHeader;
   return statusOk;
