@@ -58,9 +58,7 @@ def main():
     parser.add_argument("files", nargs="+", help="LABEL=PATH of every file to read")
     options = parser.parse_args()
 
-    time_program = shutil.which("time") and "/usr/bin/time"
-    if time_program and not os.access(time_program, os.X_OK):
-        time_program = None
+    time_program = shutil.which("time")  # GNU time; the shell's keyword is not on PATH
     programs = [("xwdtool", options.xwdtool[0], options.xwdtool[1:])]
     missing = []
     for name, program, arguments in peers():
