@@ -137,8 +137,13 @@ RunResult runProgram(const RunSpec& spec) {
   return result;
 }
 
-pid_t startProcess(const RunSpec& spec) {
-  return spawn(spec, "");
+pid_t startProcess(const RunSpec& spec, const std::string& errorFile) {
+  return spawn(spec, errorFile);
+}
+
+bool processEnded(pid_t pid) {
+  int status = 0;
+  return waitpid(pid, &status, WNOHANG) == pid;
 }
 
 bool stopProcess(pid_t pid) {

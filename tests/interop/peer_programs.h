@@ -37,8 +37,11 @@ struct RunResult {
 
 RunResult runProgram(const RunSpec& spec);
 
-// A child left running until stopProcess; 0 when it could not start.
-pid_t startProcess(const RunSpec& spec);
+// A child left running until stopProcess; 0 when it could not start. Its
+// standard error goes to errorFile when one is named.
+pid_t startProcess(const RunSpec& spec, const std::string& errorFile = "");
+// True when the child has ended (and is reaped).
+bool processEnded(pid_t pid);
 // SIGTERM, then the wait; true when the child was running and is gone.
 bool stopProcess(pid_t pid);
 
