@@ -3,3 +3,6 @@ build_packages=(cmake ninja-build g++ gcc make pkg-config libpng-dev zlib1g-dev 
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb x11-apps x11-xserver-utils netpbm)
 # fuzz/smoke.sh (clang with libFuzzer) and scripts/valgrind.sh
 test_packages+=(clang libclang-rt-14-dev valgrind)
+# tests/interop: the independent XWD programs run as peers (X server and
+# clients, ImageMagick, GraphicsMagick, netpbm, FFmpeg)
+interop_packages=(xvfb x11-apps x11-utils x11-xserver-utils imagemagick graphicsmagick netpbm ffmpeg)
