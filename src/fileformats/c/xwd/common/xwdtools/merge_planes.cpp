@@ -72,6 +72,36 @@ inline void storeHighBytesOf(uint8_t* out, uint64_t word) {
   std::memcpy(out, bytes, count);
 }
 
+// Eight source bytes of planes first to first + 7 from s on: word b gets
+// byte s + b of every plane, plane first + r in byte r, as groupPixels builds
+// it before turning. The eight plane words, read whole, are turned as an
+// 8 x 8 matrix of bytes.
+inline void gatherEightBytes(const uint8_t* const* planes, uint32_t first, int64_t s,
+                             uint64_t x[8]) {
+  for (uint32_t r = 0; r < 8; ++r) {
+    uint64_t word = 0;
+    for (uint32_t b = 0; b < 8; ++b)
+      word |= uint64_t(planes[first + r][s + b]) << (8 * b);
+    x[r] = word;
+  }
+  for (uint32_t r = 0; r < 8; r += 2) {
+    const uint64_t t = ((x[r] >> 8) ^ x[r + 1]) & 0x00FF00FF00FF00FFull;
+    x[r + 1] ^= t;
+    x[r] ^= t << 8;
+  }
+  constexpr uint32_t upperPairs[] = {0, 1, 4, 5};
+  for (uint32_t r : upperPairs) {
+    const uint64_t t = ((x[r] >> 16) ^ x[r + 2]) & 0x0000FFFF0000FFFFull;
+    x[r + 2] ^= t;
+    x[r] ^= t << 16;
+  }
+  for (uint32_t r = 0; r < 4; ++r) {
+    const uint64_t t = ((x[r] >> 32) ^ x[r + 4]) & 0x00000000FFFFFFFFull;
+    x[r + 4] ^= t;
+    x[r] ^= t << 32;
+  }
+}
+
 // Two to seven planes: each chunk fits one 64-bit word.
 template <uint32_t n>
 void mergeSpread(uint8_t* out, int64_t chunks, uint32_t tail, const uint8_t* const* planes) {
@@ -97,7 +127,25 @@ void mergeWholeBytes(uint32_t n, uint8_t* out, int64_t chunks, uint32_t tail,
   const uint32_t groups = fixedGroups ? fixedGroups : n / 8;
   const int64_t fullChunks = chunks + (tail ? 1 : 0);
   uint8_t partial[256];
-  for (int64_t s = 0; s < fullChunks; ++s) {
+  int64_t s = 0;
+  for (; s + 8 <= chunks; s += 8) {
+    for (uint32_t g = 0; g < groups; ++g) {
+      uint64_t x[8];
+      gatherEightBytes(planes, 8 * g, s, x);
+      for (uint32_t b = 0; b < 8; ++b) {
+        const uint64_t pixels = transposeBits(x[b]);
+        uint8_t* chunk = out + (s + b) * groups * 8;
+        if (groups == 1) {
+          storeHighBytesOf<8>(chunk, pixels);
+        } else {
+          const uint32_t byte = groups - 1 - g;
+          for (uint32_t k = 0; k < 8; ++k)
+            chunk[groups * k + byte] = uint8_t(pixels >> (56 - 8 * k));
+        }
+      }
+    }
+  }
+  for (; s < fullChunks; ++s) {
     const bool last = s == chunks;
     uint8_t* chunk = last ? partial : out + s * groups * 8;
     if (groups == 1) {
