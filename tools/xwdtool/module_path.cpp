@@ -22,7 +22,19 @@ Status findModulePath(std::string* path) {
   std::string executable(self.data(), size_t(length));
   const size_t slash = executable.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : executable.substr(0, slash);
-  *path = directory + "/../lib/libxwdfilter.so";
+  // The build tree keeps the module in ../lib; an installed tree in its
+  // library directory, which may be multiarch (lib/x86_64-linux-gnu).
+  const std::string libdir = XWDTOOL_INSTALL_LIBDIR;
+  const std::string candidates[] = {
+      directory + "/../lib/libxwdfilter.so",
+      (libdir.starts_with('/') ? libdir : directory + "/../" + libdir) + "/libxwdfilter.so"};
+  for (const std::string& candidate : candidates) {
+    if (access(candidate.c_str(), F_OK) == 0) {
+      *path = candidate;
+      return statusOk;
+    }
+  }
+  *path = candidates[0];
   return statusOk;
 }
 
