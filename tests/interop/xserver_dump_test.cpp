@@ -100,6 +100,7 @@ struct ScreenCase {
   Expect expect;
   int tolerance;  // largest component error the visual allows
   bool grey;
+  Outcome module;  // against the truth, both dumps alike
   // The independent readers against the truth, ZPixmap then XYPixmap, and
   // whether each agrees with the module on the ZPixmap dump.
   Outcome xwdtopnmZ, xwdtopnmXY, magickZ, magickXY;
@@ -114,34 +115,34 @@ constexpr Outcome exact = Outcome::exact, close = Outcome::close, wrong = Outcom
                   refused = Outcome::refused;
 
 const ScreenCase screenCases[] = {
-    {"depth8_StaticGray", 8, 0, Expect::colours, 2, true, exact, refused, refused, exact, true,
-     false},
-    {"depth8_GrayScale", 8, 1, Expect::colours, 2, true, exact, refused, refused, exact, true,
-     false},
-    {"depth8_StaticColor", 8, 2, Expect::colours, 43, false, close, refused, wrong, wrong, true,
-     false},
-    {"depth8_PseudoColor", 8, 3, Expect::colours, 0, false, exact, refused, exact, exact, true,
-     true},
-    {"depth8_TrueColor", 8, 4, Expect::otherColours, 0, false, wrong, refused, refused, refused,
+    {"depth8_StaticGray", 8, 0, Expect::colours, 2, true, exact, exact, refused, refused, exact,
+     true, false},
+    {"depth8_GrayScale", 8, 1, Expect::colours, 2, true, exact, exact, refused, refused, exact,
+     true, false},
+    {"depth8_StaticColor", 8, 2, Expect::colours, 43, false, close, close, refused, wrong, wrong,
+     true, false},
+    {"depth8_PseudoColor", 8, 3, Expect::colours, 0, false, exact, exact, refused, exact, exact,
+     true, true},
+    {"depth8_TrueColor", 8, 4, Expect::otherColours, 0, false, wrong, wrong, refused, refused,
+     refused, false, false},
+    {"depth8_DirectColor", 8, 5, Expect::otherColours, 0, false, wrong, exact, refused, refused,
+     refused, false, false},
+    {"depth15_TrueColor", 15, 4, Expect::colours, 8, false, close, close, refused, close, refused,
+     true, true},
+    {"depth15_DirectColor", 15, 5, Expect::indices, 0, false, wrong, wrong, refused, exact, refused,
      false, false},
-    {"depth8_DirectColor", 8, 5, Expect::otherColours, 0, false, exact, refused, refused, refused,
+    {"depth16_TrueColor", 16, 4, Expect::colours, 8, false, close, close, refused, close, refused,
+     true, true},
+    {"depth16_DirectColor", 16, 5, Expect::indices, 0, false, wrong, wrong, refused, exact, refused,
      false, false},
-    {"depth15_TrueColor", 15, 4, Expect::colours, 8, false, close, refused, close, refused, true,
-     true},
-    {"depth15_DirectColor", 15, 5, Expect::indices, 0, false, wrong, refused, exact, refused, false,
-     false},
-    {"depth16_TrueColor", 16, 4, Expect::colours, 8, false, close, refused, close, refused, true,
-     true},
-    {"depth16_DirectColor", 16, 5, Expect::indices, 0, false, wrong, refused, exact, refused, false,
-     false},
-    {"depth24_TrueColor", 24, 4, Expect::colours, 0, false, exact, refused, exact, refused, true,
-     true},
-    {"depth24_DirectColor", 24, 5, Expect::indices, 0, false, wrong, refused, exact, refused, false,
-     false},
-    {"depth30_TrueColor", 30, 4, Expect::refused, 4, false, close, refused, close, refused, false,
-     false},
-    {"depth30_DirectColor", 30, 5, Expect::refused, 4, false, wrong, refused, close, refused, false,
-     false},
+    {"depth24_TrueColor", 24, 4, Expect::colours, 0, false, exact, exact, refused, exact, refused,
+     true, true},
+    {"depth24_DirectColor", 24, 5, Expect::indices, 0, false, wrong, wrong, refused, exact, refused,
+     false, false},
+    {"depth30_TrueColor", 30, 4, Expect::refused, 4, false, refused, close, refused, close, refused,
+     false, false},
+    {"depth30_DirectColor", 30, 5, Expect::refused, 4, false, refused, wrong, refused, close,
+     refused, false, false},
 };
 
 std::string slurp(const std::string& path) {
@@ -259,7 +260,8 @@ TEST_P(XServerDump, DecodesThePaintedScreen) {
     case Expect::colours:
       ASSERT_EQ(z.status, statusOk);
       ASSERT_EQ(xy.status, statusOk);
-      EXPECT_NE(interop::compareImages(z.image, truth, c.tolerance), Outcome::wrong)
+      EXPECT_STREQ(interop::outcomeName(interop::compareImages(z.image, truth, c.tolerance)),
+                   interop::outcomeName(c.module))
           << interop::worstPixel(z.image, truth);
       EXPECT_EQ(interop::compareImages(xy.image, z.image, 0), Outcome::exact)
           << "XYPixmap against ZPixmap: " << interop::worstPixel(xy.image, z.image);
