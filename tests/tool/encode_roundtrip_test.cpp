@@ -41,6 +41,11 @@ struct TripCase {
   uint32_t colors;  // 0: full colour
   bool fit565;
 };
+// Field by field: gtest's fallback prints the record's bytes, padding included.
+void PrintTo(const TripCase& c, std::ostream* os) {
+  *os << c.formatCode << " at " << c.bits << " bits, " << c.colors << " colours"
+      << (c.fit565 ? ", 5-6-5" : "");
+}
 
 std::string caseName(const testing::TestParamInfo<TripCase>& param) {
   const TripCase& c = param.param;
