@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -308,5 +311,39 @@ INSTANTIATE_TEST_SUITE_P(Screens, XServerDump, testing::ValuesIn(screenCases),
                          [](const testing::TestParamInfo<ScreenCase>& param) {
                            return std::string(param.param.name);
                          });
+
+// The cases cover every visual class the server offers at each depth.
+TEST(XServerVisuals, EveryClassOfferedIsACase) {
+  INTEROP_REQUIRE("Xvfb", "xdpyinfo");
+  const char* classNames[] = {"StaticGray",  "GrayScale", "StaticColor",
+                              "PseudoColor", "TrueColor", "DirectColor"};
+  interop::TempDir scratch;
+  ASSERT_TRUE(scratch.ok());
+  for (int depth : {8, 15, 16, 24, 30}) {
+    interop::XvfbServer server({screenWidth, screenHeight, depth, -1});
+    ASSERT_TRUE(server.running()) << server.failure();
+    const std::string out = scratch.file("xdpyinfo.txt");
+    ASSERT_EQ(interop::runProgram({{"xdpyinfo"}, "", out, server.display()}).exitCode, 0);
+    const std::string info = slurp(out);
+    std::set<int> offered, tested;
+    // Each visual: "depth:    N planes" then "class:    Name".
+    for (size_t at = info.find("visual id:"); at != std::string::npos;
+         at = info.find("visual id:", at + 1)) {
+      const size_t classAt = info.find("class:", at), depthAt = info.find("depth:", at);
+      if (classAt == std::string::npos || depthAt == std::string::npos)
+        break;
+      if (std::atoi(info.c_str() + depthAt + 6) != depth)
+        continue;
+      for (int k = 0; k < 6; ++k)
+        if (info.compare(info.find_first_not_of(' ', classAt + 6), std::strlen(classNames[k]),
+                         classNames[k]) == 0)
+          offered.insert(k);
+    }
+    for (const ScreenCase& c : screenCases)
+      if (c.depth == depth)
+        tested.insert(c.visualClass);
+    EXPECT_EQ(offered, tested) << "depth " << depth;
+  }
+}
 
 }  // namespace
