@@ -204,6 +204,49 @@ void expectStructure(const RgbImage& image) {
     }
 }
 
+// The documented reading of a ZPixmap dump from the bytes of the file: a
+// pixel of 8 bits or less is colormap entry number pixel (the entry's own
+// pixel field unread; black past the last entry), a wider one is read
+// little-endian and split from its top bits into red, green and blue.
+RgbImage documentedReading(const std::string& path) {
+  const std::string file = slurp(path);
+  auto field = [&](size_t offset) -> uint32_t {
+    if (offset + 4 > file.size())
+      return 0;
+    uint32_t v = 0;
+    for (size_t k = 0; k < 4; ++k)
+      v = v << 8 | uint8_t(file[offset + k]);
+    return v;
+  };
+  const uint32_t headerSize = field(0), depth = field(12), w = field(16), h = field(20);
+  const uint32_t bitsPerPixel = field(44), bytesPerLine = field(48), ncolors = field(76);
+  const size_t data = size_t(headerSize) + 12 * size_t(ncolors);
+  RgbImage image{w, h, {}};
+  if (bitsPerPixel % 8 != 0 || data + size_t(bytesPerLine) * h > file.size())
+    return RgbImage{};
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      uint32_t value = 0;
+      for (uint32_t k = bitsPerPixel / 8; k-- > 0;)
+        value = value << 8 |
+                uint8_t(file[data + size_t(y) * bytesPerLine + x * (bitsPerPixel / 8) + k]);
+      if (depth <= 8) {
+        const size_t entry = size_t(headerSize) + 12 * size_t(value);
+        const bool known = value < ncolors;
+        for (size_t c = 0; c < 3; ++c)
+          image.rgb.push_back(known ? uint8_t(file[entry + 4 + 2 * c]) : 0);
+        continue;
+      }
+      const uint32_t bits = depth >= 24 ? 24 : depth;
+      value &= (1u << bits) - 1;
+      const uint32_t blue = bits / 3, red = bits / 3, green = bits - 2 * (bits / 3);
+      image.rgb.push_back(interop::widen(value >> (blue + green) & ((1u << red) - 1), red));
+      image.rgb.push_back(interop::widen(value >> blue & ((1u << green) - 1), green));
+      image.rgb.push_back(interop::widen(value & ((1u << blue) - 1), blue));
+    }
+  return image;
+}
+
 class XServerDump : public testing::TestWithParam<ScreenCase> {};
 
 TEST_P(XServerDump, DecodesThePaintedScreen) {
@@ -274,6 +317,11 @@ TEST_P(XServerDump, DecodesThePaintedScreen) {
       ASSERT_EQ(z.status, statusOk);
       ASSERT_EQ(xy.status, statusOk);
       EXPECT_EQ(interop::compareImages(z.image, truth, 8), Outcome::wrong);
+      {
+        const RgbImage documented = documentedReading(zDump);
+        EXPECT_EQ(interop::compareImages(z.image, documented, 0), Outcome::exact)
+            << interop::worstPixel(z.image, documented);
+      }
       if (c.expect == Expect::indices)
         expectStructure(z.image);
       EXPECT_EQ(interop::compareImages(xy.image, z.image, 0), Outcome::exact)
