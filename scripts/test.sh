@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-bash scripts/ensure-packages.sh "${build_packages[@]}" "${test_packages[@]}"
+bash scripts/ensure-packages.sh "${build_packages[@]}" "${test_packages[@]}" "${interop_packages[@]}"
 preset="${1:-default}"
 jobs="$(nproc)"
 cmake --preset "$preset"
