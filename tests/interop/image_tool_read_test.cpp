@@ -287,47 +287,47 @@ std::string writeXwd(const ToolCase& c, const RgbImage& source, const interop::T
   const std::string in = scratch.file(kind == xwdtool::PnmKind::pgm   ? "source.pgm"
                                       : kind == xwdtool::PnmKind::pbm ? "source.pbm"
                                                                       : "source.ppm");
-  interop::RunSpec spec;
+  interop::Invocation invocation;
   if (c.writer == Writer::ffmpeg) {
     const std::string raw = scratch.file("source.raw");
     if (!writeBytes(raw, rawFrame(c.options[0], source)))
       return "cannot write the raw source";
-    spec.argv = {"ffmpeg",
-                 "-nostdin",
-                 "-v",
-                 "error",
-                 "-y",
-                 "-f",
-                 "rawvideo",
-                 "-pix_fmt",
-                 c.options[0],
-                 "-s",
-                 std::to_string(width) + "x" + std::to_string(height),
-                 "-i",
-                 raw,
-                 "-c:v",
-                 "xwd",
-                 "-f",
-                 "image2",
-                 out};
+    invocation.argv = {"ffmpeg",
+                       "-nostdin",
+                       "-v",
+                       "error",
+                       "-y",
+                       "-f",
+                       "rawvideo",
+                       "-pix_fmt",
+                       c.options[0],
+                       "-s",
+                       std::to_string(width) + "x" + std::to_string(height),
+                       "-i",
+                       raw,
+                       "-c:v",
+                       "xwd",
+                       "-f",
+                       "image2",
+                       out};
   } else {
     if (!interop::writeNetpbm(in, source, kind))
       return "cannot write the source";
     if (c.writer == Writer::netpbm) {
-      spec.argv = {"pnmtoxwd"};
-      spec.argv.insert(spec.argv.end(), c.options.begin(), c.options.end());
-      spec.argv.push_back(in);
-      spec.stdoutFile = out;
+      invocation.argv = {"pnmtoxwd"};
+      invocation.argv.insert(invocation.argv.end(), c.options.begin(), c.options.end());
+      invocation.argv.push_back(in);
+      invocation.stdoutFile = out;
     } else {
       if (c.writer == Writer::imageMagick)
-        spec.argv = {interop::imageMagick(), in};
+        invocation.argv = {interop::imageMagick(), in};
       else
-        spec.argv = {"gm", "convert", in};
-      spec.argv.insert(spec.argv.end(), c.options.begin(), c.options.end());
-      spec.argv.push_back("xwd:" + out);
+        invocation.argv = {"gm", "convert", in};
+      invocation.argv.insert(invocation.argv.end(), c.options.begin(), c.options.end());
+      invocation.argv.push_back("xwd:" + out);
     }
   }
-  const interop::RunResult run = interop::runProgram(spec);
+  const interop::RunResult run = interop::runProgram(invocation);
   return run.exitCode == 0 ? "" : "exit " + std::to_string(run.exitCode) + ": " + run.error;
 }
 

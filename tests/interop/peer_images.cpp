@@ -146,26 +146,26 @@ ReadResult readXwd(Reader reader, const std::string& path, const TempDir& scratc
   }
   const std::string out = scratch.file(std::string("read-") + readerName(reader) + ".pnm");
   std::remove(out.c_str());
-  RunSpec spec;
+  Invocation invocation;
   switch (reader) {
     case Reader::xwdtopnm:
-      spec.argv = {"xwdtopnm", path};
-      spec.stdoutFile = out;
+      invocation.argv = {"xwdtopnm", path};
+      invocation.stdoutFile = out;
       break;
     case Reader::imageMagick:
-      spec.argv = {imageMagick(), "xwd:" + path, "-depth", "8", "ppm:" + out};
+      invocation.argv = {imageMagick(), "xwd:" + path, "-depth", "8", "ppm:" + out};
       break;
     case Reader::graphicsMagick:
-      spec.argv = {"gm", "convert", "xwd:" + path, "-depth", "8", "ppm:" + out};
+      invocation.argv = {"gm", "convert", "xwd:" + path, "-depth", "8", "ppm:" + out};
       break;
     case Reader::ffmpeg:
-      spec.argv = {"ffmpeg", "-nostdin", "-v",    "error", "-y",  "-i", path,     "-frames:v",
-                   "1",      "-pix_fmt", "rgb24", "-c:v",  "ppm", "-f", "image2", out};
+      invocation.argv = {"ffmpeg", "-nostdin", "-v",    "error", "-y",  "-i", path,     "-frames:v",
+                         "1",      "-pix_fmt", "rgb24", "-c:v",  "ppm", "-f", "image2", out};
       break;
     case Reader::module:
       break;
   }
-  const RunResult run = runProgram(spec);
+  const RunResult run = runProgram(invocation);
   result.error = run.error;
   if (run.exitCode != 0) {
     if (result.error.empty())

@@ -30,7 +30,7 @@ std::string slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// The parent's environment with DISPLAY replaced by the spec's.
+// The parent's environment with DISPLAY replaced by the invocation's.
 std::vector<std::string> childEnvironment(const std::string& display) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry)
@@ -49,25 +49,25 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   return list;
 }
 
-pid_t spawn(const RunSpec& spec, const std::string& errorFile) {
-  if (spec.argv.empty())
+pid_t spawn(const Invocation& invocation, const std::string& errorFile) {
+  if (invocation.argv.empty())
     return 0;
-  std::vector<std::string> argvStrings = spec.argv;
-  const std::string program = findProgram(spec.argv[0]);
+  std::vector<std::string> argvStrings = invocation.argv;
+  const std::string program = findProgram(invocation.argv[0]);
   if (program.empty())
     return 0;
-  std::vector<std::string> envStrings = childEnvironment(spec.display);
+  std::vector<std::string> envStrings = childEnvironment(invocation.display);
   std::vector<char*> argv = pointers(argvStrings), envp = pointers(envStrings);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  const std::string in = spec.stdinFile.empty() ? "/dev/null" : spec.stdinFile;
-  const std::string out = spec.stdoutFile.empty() ? "/dev/null" : spec.stdoutFile;
+  const std::string in = invocation.stdinFile.empty() ? "/dev/null" : invocation.stdinFile;
+  const std::string out = invocation.stdoutFile.empty() ? "/dev/null" : invocation.stdoutFile;
   const std::string err = errorFile.empty() ? "/dev/null" : errorFile;
   posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (spec.passFd >= 0)
-    posix_spawn_file_actions_adddup2(&actions, spec.passFd, 3);
+  if (invocation.passFd >= 0)
+    posix_spawn_file_actions_adddup2(&actions, invocation.passFd, 3);
   pid_t pid = 0;
   const int failed =
       posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
@@ -116,13 +116,14 @@ bool inCi() {
   return ci != nullptr && std::strcmp(ci, "true") == 0;
 }
 
-RunResult runProgram(const RunSpec& spec) {
+RunResult runProgram(const Invocation& invocation) {
   RunResult result;
   TempDir scratch;
   const std::string errorFile = scratch.ok() ? scratch.file("stderr") : "";
-  const pid_t pid = spawn(spec, errorFile);
+  const pid_t pid = spawn(invocation, errorFile);
   if (pid == 0) {
-    result.error = "cannot start " + (spec.argv.empty() ? std::string("nothing") : spec.argv[0]);
+    result.error =
+        "cannot start " + (invocation.argv.empty() ? std::string("nothing") : invocation.argv[0]);
     return result;
   }
   int status = 0;
@@ -137,8 +138,8 @@ RunResult runProgram(const RunSpec& spec) {
   return result;
 }
 
-pid_t startProcess(const RunSpec& spec, const std::string& errorFile) {
-  return spawn(spec, errorFile);
+pid_t startProcess(const Invocation& invocation, const std::string& errorFile) {
+  return spawn(invocation, errorFile);
 }
 
 bool processEnded(pid_t pid) {

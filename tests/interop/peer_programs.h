@@ -22,7 +22,7 @@ std::string imageMagick();
 std::string missingPrograms(std::initializer_list<std::string> names);
 bool inCi();
 
-struct RunSpec {
+struct Invocation {
   std::vector<std::string> argv;  // argv[0] is looked up on PATH
   std::string stdinFile;          // empty: /dev/null
   std::string stdoutFile;         // empty: /dev/null
@@ -35,11 +35,11 @@ struct RunResult {
   std::string error;  // what it wrote to standard error
 };
 
-RunResult runProgram(const RunSpec& spec);
+RunResult runProgram(const Invocation& invocation);
 
 // A child left running until stopProcess; 0 when it could not start. Its
 // standard error goes to errorFile when one is named.
-pid_t startProcess(const RunSpec& spec, const std::string& errorFile = "");
+pid_t startProcess(const Invocation& invocation, const std::string& errorFile = "");
 // True when the child has ended (and is reaped).
 bool processEnded(pid_t pid);
 // SIGTERM, then the wait; true when the child was running and is gone.

@@ -169,8 +169,8 @@ bool waitViewable(const interop::TempDir& scratch, const std::string& display,
                   const std::string& name) {
   const std::string out = scratch.file("xwininfo.txt");
   for (int attempt = 0; attempt < 400; ++attempt) {
-    interop::RunSpec spec{{"xwininfo", "-name", name}, "", out, display};
-    if (interop::runProgram(spec).exitCode == 0 &&
+    interop::Invocation invocation{{"xwininfo", "-name", name}, "", out, display};
+    if (interop::runProgram(invocation).exitCode == 0 &&
         slurp(out).find("IsViewable") != std::string::npos)
       return true;
     usleep(25000);

@@ -49,23 +49,23 @@ XvfbServer::XvfbServer(const XvfbScreen& screen) {
   // real copy that drops close-on-exec.
   const int writeEnd = fcntl(fds[1], F_DUPFD_CLOEXEC, 10);
   close(fds[1]);
-  RunSpec spec;
-  spec.argv = {"Xvfb",
-               "-displayfd",
-               "3",
-               "-nolisten",
-               "tcp",
-               "-noreset",
-               "-screen",
-               "0",
-               std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x" +
-                   std::to_string(screen.depth)};
+  Invocation invocation;
+  invocation.argv = {"Xvfb",
+                     "-displayfd",
+                     "3",
+                     "-nolisten",
+                     "tcp",
+                     "-noreset",
+                     "-screen",
+                     "0",
+                     std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x" +
+                         std::to_string(screen.depth)};
   if (screen.visualClass >= 0) {
-    spec.argv.push_back("-cc");
-    spec.argv.push_back(std::to_string(screen.visualClass));
+    invocation.argv.push_back("-cc");
+    invocation.argv.push_back(std::to_string(screen.visualClass));
   }
-  spec.passFd = writeEnd;
-  pid_ = writeEnd >= 0 ? startProcess(spec) : 0;
+  invocation.passFd = writeEnd;
+  pid_ = writeEnd >= 0 ? startProcess(invocation) : 0;
   if (writeEnd >= 0)
     close(writeEnd);
   if (pid_ == 0) {
