@@ -23,12 +23,14 @@ int shell(const std::string& script) {
 }
 
 // An X server of one depth showing one xlogo window, stopped on destruction.
+// -noreset: a server that resets when its last client leaves can drop a
+// client that connects meanwhile.
 class XServer {
  public:
   XServer(const tooltest::ScratchDir& dir, int depth) : dir_(dir) {
     shell("cd " + dir_.path("") + " && (Xvfb -displayfd 3 -screen 0 64x48x" +
           std::to_string(depth) +
-          " -nolisten tcp 3>display >/dev/null 2>&1 & echo $! >server.pid) && "
+          " -nolisten tcp -noreset 3>display >/dev/null 2>&1 & echo $! >server.pid) && "
           "for i in $(seq 200); do [ -s display ] && break; sleep 0.05; done && "
           "(DISPLAY=:$(cat display) xlogo -geometry 33x21+0+0 -bg \"#00ff00\" -fg \"#ff00ff\" "
           ">/dev/null 2>&1 & echo $! >client.pid)");
@@ -75,7 +77,7 @@ TEST(XServerDumps, DecodeAlikeAtEveryDepthAndLayout) {
       const std::string name = (planes ? "xy" : "z") + std::to_string(depth) + ".xwd";
       xwdtool::RgbImage image;
       bool drawn = false;
-      for (int attempt = 0; attempt < 100 && !drawn; ++attempt) {
+      for (int attempt = 0; attempt < 200 && !drawn; ++attempt) {
         drawn = server.dump(name, planes) && decodeDrawn(dir, name, &image);
         if (!drawn)
           std::this_thread::sleep_for(std::chrono::milliseconds(50));
