@@ -114,6 +114,8 @@ void runLoad(const uint8_t* data, size_t size) {
     check.failAtRow = data[size - 1] & 3;
     check.failWith = data[size - 1] & 4 ? 0 : -42;
   }
+  // ...or give it no palette.
+  fuzzkernel::faults().nullPalettes = size % 13 == 7;
   if (size % 11 == 0 && size > 0)
     fuzzkernel::faults().failAllocAt = fuzzkernel::counters().allocs + 1 + data[size / 2] % 6;
   check.paletteCallsBefore = fuzzkernel::counters().setPalette;
