@@ -254,6 +254,8 @@ std::vector<HostileCase> x10Cases() {
                }),
                8),
        statusBadFormat, 0},
+      {"V6PlanesMax", x10File(field([](X10Fields& f) { f.display_planes = maxI32; }), 8),
+       statusBadFormat, 0},
       // pixmap_width and pixmap_height, signed
       {"V6Width0", x10File(field([](X10Fields& f) { f.pixmap_width = 0; }), 8), statusBadFormat, 0},
       {"V6WidthMinus1", x10File(field([](X10Fields& f) { f.pixmap_width = -1; }), 8),
