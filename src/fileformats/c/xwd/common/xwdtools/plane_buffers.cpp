@@ -1,7 +1,5 @@
 #include "plane_buffers.h"
 
-#include <cstring>
-
 #include "deliver_row.h"
 #include "dump_readers.h"
 #include "merge_planes.h"
@@ -12,11 +10,12 @@ namespace xwd {
 
 Status obtainPlaneBuffers(const PlaneLayout& layout, PlaneBuffers* buffers) {
   *buffers = PlaneBuffers{nullptr, nullptr, 0};
-  // Cleared, so that nothing stale can reach the host.
+  // Not cleared: a plane row is merged only once it has been read whole, and
+  // the merge writes every byte of the merged row. Clearing up to 4 GiB here
+  // would let a header of a few bytes cost that much memory and time.
   buffers->merged = static_cast<uint8_t*>(XWD_TOOLS_ALLOC(1, layout.mergedLength));
   if (!buffers->merged)
     return statusNoMemory;
-  std::memset(buffers->merged, 0, layout.mergedLength);
   buffers->planes = static_cast<uint8_t**>(XWD_TOOLS_ALLOC(layout.planeCount, sizeof(uint8_t*)));
   if (!buffers->planes) {
     releasePlaneBuffers(buffers);
@@ -30,7 +29,6 @@ Status obtainPlaneBuffers(const PlaneLayout& layout, PlaneBuffers* buffers) {
       releasePlaneBuffers(buffers);
       return statusNoMemory;
     }
-    std::memset(plane, 0, layout.planeRowLength);
     buffers->planes[j] = plane;
     buffers->planeRows = j + 1;
   }
