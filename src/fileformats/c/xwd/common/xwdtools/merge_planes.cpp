@@ -2,6 +2,10 @@
 
 #include "merge_planes.h"
 
+// Loops of fixed count (the eight pixels of a byte, the planes of a group)
+// carry unroll pragmas: an -O2 build otherwise keeps them as loops and runs at
+// a third of the speed.
+
 namespace xwd {
 
 // Source byte s of the planes holds pixels 8s to 8s + 7, whose N bits each
@@ -57,6 +61,7 @@ inline uint64_t transposeBits(uint64_t x) {
 inline uint64_t groupPixels(const uint8_t* const* planes, uint32_t first, uint32_t rows,
                             int64_t s) {
   uint64_t x = 0;
+#pragma GCC unroll 8
   for (uint32_t r = rows; r-- > 0;)
     x = x << 8 | planes[first + r][s];
   return transposeBits(x);
@@ -67,6 +72,7 @@ inline uint64_t groupPixels(const uint8_t* const* planes, uint32_t first, uint32
 template <uint32_t count>
 inline void storeHighBytesOf(uint8_t* out, uint64_t word) {
   uint8_t bytes[8];
+#pragma GCC unroll 8
   for (uint32_t k = 0; k < 8; ++k)
     bytes[k] = uint8_t(word >> (56 - 8 * k));
   std::memcpy(out, bytes, count);
@@ -78,23 +84,28 @@ inline void storeHighBytesOf(uint8_t* out, uint64_t word) {
 // 8 x 8 matrix of bytes.
 inline void gatherEightBytes(const uint8_t* const* planes, uint32_t first, int64_t s,
                              uint64_t x[8]) {
+#pragma GCC unroll 8
   for (uint32_t r = 0; r < 8; ++r) {
     uint64_t word = 0;
+#pragma GCC unroll 8
     for (uint32_t b = 0; b < 8; ++b)
       word |= uint64_t(planes[first + r][s + b]) << (8 * b);
     x[r] = word;
   }
+#pragma GCC unroll 8
   for (uint32_t r = 0; r < 8; r += 2) {
     const uint64_t t = ((x[r] >> 8) ^ x[r + 1]) & 0x00FF00FF00FF00FFull;
     x[r + 1] ^= t;
     x[r] ^= t << 8;
   }
   constexpr uint32_t upperPairs[] = {0, 1, 4, 5};
+#pragma GCC unroll 8
   for (uint32_t r : upperPairs) {
     const uint64_t t = ((x[r] >> 16) ^ x[r + 2]) & 0x0000FFFF0000FFFFull;
     x[r + 2] ^= t;
     x[r] ^= t << 16;
   }
+#pragma GCC unroll 8
   for (uint32_t r = 0; r < 4; ++r) {
     const uint64_t t = ((x[r] >> 32) ^ x[r + 4]) & 0x00000000FFFFFFFFull;
     x[r + 4] ^= t;
@@ -108,6 +119,7 @@ void mergeSpread(uint8_t* out, int64_t chunks, uint32_t tail, const uint8_t* con
   const uint64_t(&table)[256] = spreadTables.bits[n - 2];
   auto chunk = [&](int64_t s) {
     uint64_t word = 0;
+#pragma GCC unroll 8
     for (uint32_t j = 0; j < n; ++j)
       word |= table[planes[j][s]] >> (n - 1 - j);
     return word;
@@ -132,6 +144,7 @@ void mergeWholeBytes(uint32_t n, uint8_t* out, int64_t chunks, uint32_t tail,
     for (uint32_t g = 0; g < groups; ++g) {
       uint64_t x[8];
       gatherEightBytes(planes, 8 * g, s, x);
+#pragma GCC unroll 8
       for (uint32_t b = 0; b < 8; ++b) {
         const uint64_t pixels = transposeBits(x[b]);
         uint8_t* chunk = out + (s + b) * groups * 8;
@@ -139,6 +152,7 @@ void mergeWholeBytes(uint32_t n, uint8_t* out, int64_t chunks, uint32_t tail,
           storeHighBytesOf<8>(chunk, pixels);
         } else {
           const uint32_t byte = groups - 1 - g;
+#pragma GCC unroll 8
           for (uint32_t k = 0; k < 8; ++k)
             chunk[groups * k + byte] = uint8_t(pixels >> (56 - 8 * k));
         }
@@ -154,6 +168,7 @@ void mergeWholeBytes(uint32_t n, uint8_t* out, int64_t chunks, uint32_t tail,
       for (uint32_t g = 0; g < groups; ++g) {
         const uint64_t pixels = groupPixels(planes, 8 * g, 8, s);
         const uint32_t byte = groups - 1 - g;
+#pragma GCC unroll 8
         for (uint32_t k = 0; k < 8; ++k)
           chunk[groups * k + byte] = uint8_t(pixels >> (56 - 8 * k));
       }
