@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "png_io.h"
@@ -18,12 +19,9 @@
 namespace {
 
 const std::string& inputPath() {
-  static const std::string path = [] {
-    const char* folder = std::getenv("TMPDIR");
-    std::string name = std::string(folder && *folder ? folder : "/tmp") + "/xwdfuzz-" +
-                       std::to_string(getpid()) + ".in";
-    return name;
-  }();
+  static const std::string path =
+      (std::filesystem::temp_directory_path() / ("xwdfuzz-" + std::to_string(getpid()) + ".in"))
+          .string();
   return path;
 }
 
