@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "bench_decode.h"
 #include "convert_file.h"
 #include "info_report.h"
 #include "module_path.h"
@@ -24,6 +25,7 @@ const char usage[] =
     "usage: xwdtool info [--json] FILE...\n"
     "       xwdtool convert [--version 7|6] [--bits N] [--dither] IN OUT\n"
     "       xwdtool convert [options] [--format EXT] -o DIR IN...\n"
+    "       xwdtool bench-decode FILE...   (decode into a bitmap, write nothing)\n"
     "FILE, IN and OUT may be - for standard input or output.\n";
 
 int usageError(const char* message) {
@@ -208,6 +210,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "info")
     return runInfo(args);
+  if (command == "bench-decode")
+    return xwdtool::runBenchDecode(args);
   if (command == "convert")
     return runConvert(args);
   if (command == "--help" || command == "-h" || command == "help") {
