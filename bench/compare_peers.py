@@ -89,7 +89,7 @@ def main():
                     command = [program] + [a.replace("{file}", path) for a in arguments]
                     seconds, peak, failure = run_once(command, time_program, memory_file)
                     if failure:
-                        failures[name] = failure
+                        failures[name] = failure.replace(path, os.path.basename(path))
                         continue
                     times[name].append(seconds)
                     if peak is not None:
