@@ -1,9 +1,57 @@
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "host_bitmap_store.h"
 
 namespace xwdhost {
+
+namespace {
+
+// A large bitmap is filled row by row at memory speed, but its fresh pages
+// fault in one at a time on the loading thread, and on a virtual machine each
+// first touch costs more than the copy. Backing it with huge pages where the
+// system offers them, and touching its pages from several threads up front,
+// takes that cost off the load. Small bitmaps are left to fault lazily.
+constexpr uint64_t prefaultThreshold = uint64_t{32} << 20;
+
+void touchPages(uint8_t* begin, uint8_t* end, size_t page) {
+  for (volatile uint8_t* p = begin; p < end; p += page)
+    *p = 0;
+}
+
+void prefault(uint8_t* pixels, uint64_t bytes) {
+  const uint64_t huge = uint64_t{2} << 20;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(pixels) + huge - 1) & ~(huge - 1);
+  const uintptr_t stop = (reinterpret_cast<uintptr_t>(pixels) + bytes) & ~(huge - 1);
+  if (stop > start)
+    madvise(reinterpret_cast<void*>(start), stop - start, MADV_HUGEPAGE);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  const size_t page = pageSize > 0 ? size_t(pageSize) : 4096;
+  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned count = cores == 0 ? 1 : cores > 8 ? 8 : cores;
+  const uint64_t slice = (bytes / count + page - 1) / page * page;
+  std::vector<std::thread> threads;
+  try {
+    for (unsigned t = 1; t < count && t * slice < bytes; ++t) {
+      uint8_t* begin = pixels + t * slice;
+      uint8_t* end = pixels + std::min<uint64_t>(bytes, (t + 1) * slice);
+      threads.emplace_back(touchPages, begin, end, page);
+    }
+  } catch (...) {
+    // Fewer helpers only means more faults later on the loading thread.
+  }
+  touchPages(pixels, pixels + std::min<uint64_t>(bytes, slice), page);
+  for (std::thread& thread : threads)
+    thread.join();
+}
+
+}  // namespace
 
 BitmapStore* bitmapStore(HostBitmap* bitmap) {
   if (bitmap == nullptr)
@@ -41,6 +89,8 @@ extern "C" Status xwdHostBitmapCreate(int32_t width, int32_t height, int32_t bit
     std::free(store);
     return statusNoMemory;
   }
+  if (bytes >= xwdhost::prefaultThreshold)
+    xwdhost::prefault(store->pixels, bytes);
   store->height = height;
   store->bytesPerLine = bytesPerLine;
   HostBitmap* record = &store->record;
