@@ -18,7 +18,7 @@ namespace {
 // first touch costs more than the copy. Backing it with huge pages where the
 // system offers them, and touching its pages from several threads up front,
 // takes that cost off the load. Small bitmaps are left to fault lazily.
-constexpr uint64_t prefaultThreshold = uint64_t{32} << 20;
+constexpr uint64_t prefaultThreshold = uint64_t{4} << 20;
 
 void touchPages(uint8_t* begin, uint8_t* end, size_t page) {
   for (volatile uint8_t* p = begin; p < end; p += page)

@@ -9,7 +9,8 @@
 #include "xwdhost/host_kernel_reference.h"
 
 TEST(LargeBitmap, StartsClearedAndStoresEveryRow) {
-  const int32_t width = 8191, height = 1031, bytesPerLine = width * 4 + 3;  // > 32 MiB, odd sizes
+  const int32_t width = 8191, height = 1031,
+                bytesPerLine = width * 4 + 3;  // well above the prefault size, odd sizes
   HostBitmap* bitmap = nullptr;
   ASSERT_EQ(xwdHostBitmapCreate(width, height, 32, bytesPerLine, &bitmap), statusOk);
   uint8_t* pixels = xwdHostBitmapPixels(bitmap);
