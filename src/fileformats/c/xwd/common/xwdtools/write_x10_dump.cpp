@@ -10,9 +10,9 @@ namespace xwd {
 namespace {
 
 // The header in memory order; false for a depth that cannot be written.
-bool fillX10Header(X10DumpHeader* header, int32_t bitsPerPixel, const HostBitmap* converted) {
+Status fillX10Header(X10DumpHeader* header, int32_t bitsPerPixel, const HostBitmap* converted) {
   if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8)
-    return false;
+    return statusBadBitsPerPixel;
   int32_t width = XWD_LOAD(converted, HostBitmap, width);
   int32_t height = XWD_LOAD(converted, HostBitmap, height);
   *header = X10DumpHeader{};
@@ -28,7 +28,7 @@ bool fillX10Header(X10DumpHeader* header, int32_t bitsPerPixel, const HostBitmap
   header->window_width = uint16_t(uint32_t(width));
   header->window_height = uint16_t(uint32_t(height));
   header->window_ncolors = int16_t(1 << bitsPerPixel);
-  return true;
+  return statusOk;
 }
 
 }  // namespace
@@ -41,9 +41,10 @@ Status writeX10Dump(SaveRequest* request, uint32_t rowLength, ConversionContext*
   if (status != statusOk)
     return status;
   X10DumpHeader header;
-  if (!fillX10Header(&header, XWD_LOAD(request, SaveRequest, bitsPerPixel), convertedBitmap)) {
+  status = fillX10Header(&header, XWD_LOAD(request, SaveRequest, bitsPerPixel), convertedBitmap);
+  if (status != statusOk) {
     hkClose(file);
-    return statusBadBitsPerPixel;
+    return status;
   }
   uint32_t colorCount = uint32_t(header.window_ncolors);
   status = swapX10Header(&header);

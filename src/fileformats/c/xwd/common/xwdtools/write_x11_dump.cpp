@@ -22,7 +22,7 @@ uint32_t bitmapPad(uint32_t width) {
 }
 
 // The header in memory order; false for a depth that cannot be written.
-bool fillX11Header(X11DumpHeader* header, int32_t bitsPerPixel, const HostBitmap* converted) {
+Status fillX11Header(X11DumpHeader* header, int32_t bitsPerPixel, const HostBitmap* converted) {
   uint32_t width = uint32_t(XWD_LOAD(converted, HostBitmap, width));
   uint32_t height = uint32_t(XWD_LOAD(converted, HostBitmap, height));
   uint32_t bytesPerLine = uint32_t(XWD_LOAD(converted, HostBitmap, bytesPerLine));
@@ -49,7 +49,7 @@ bool fillX11Header(X11DumpHeader* header, int32_t bitsPerPixel, const HostBitmap
       header->bits_per_rgb = 8;
       break;
     default:
-      return false;
+      return statusBadBitsPerPixel;
   }
   header->header_size = x11HeaderBytes;
   header->file_version = 7;
@@ -67,7 +67,7 @@ bool fillX11Header(X11DumpHeader* header, int32_t bitsPerPixel, const HostBitmap
   header->colormap_entries = header->ncolors;
   header->window_width = width;
   header->window_height = height;
-  return true;
+  return statusOk;
 }
 
 }  // namespace
@@ -80,9 +80,10 @@ Status writeX11Dump(SaveRequest* request, uint32_t rowLength, ConversionContext*
   if (status != statusOk)
     return status;
   X11DumpHeader header;
-  if (!fillX11Header(&header, XWD_LOAD(request, SaveRequest, bitsPerPixel), convertedBitmap)) {
+  status = fillX11Header(&header, XWD_LOAD(request, SaveRequest, bitsPerPixel), convertedBitmap);
+  if (status != statusOk) {
     hkClose(file);
-    return statusBadBitsPerPixel;
+    return status;
   }
   uint32_t colorCount = header.ncolors;
   status = swapX11Header(&header);
