@@ -9,7 +9,7 @@ namespace xwd {
 
 namespace {
 
-// The header in memory order; false for a depth that cannot be written.
+// The header in memory order; statusBadBitsPerPixel for a depth that cannot be written.
 Status fillX10Header(X10DumpHeader* header, int32_t bitsPerPixel, const HostBitmap* converted) {
   if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8)
     return statusBadBitsPerPixel;

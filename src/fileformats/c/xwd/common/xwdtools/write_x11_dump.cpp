@@ -21,7 +21,7 @@ uint32_t bitmapPad(uint32_t width) {
   }
 }
 
-// The header in memory order; false for a depth that cannot be written.
+// The header in memory order; statusBadBitsPerPixel for a depth that cannot be written.
 Status fillX11Header(X11DumpHeader* header, int32_t bitsPerPixel, const HostBitmap* converted) {
   uint32_t width = uint32_t(XWD_LOAD(converted, HostBitmap, width));
   uint32_t height = uint32_t(XWD_LOAD(converted, HostBitmap, height));
