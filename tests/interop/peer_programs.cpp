@@ -158,16 +158,4 @@ bool stopProcess(pid_t pid) {
   return true;
 }
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "xwd-interop-XXXXXX").string();
-  if (mkdtemp(pattern.data()) != nullptr)
-    root_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  if (!root_.empty())
-    std::filesystem::remove_all(root_, ignored);
-}
-
 }  // namespace interop

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_dir.h"
+
 namespace interop {
 
 // The full path of `name` on PATH, or "" when it is not there.
@@ -45,19 +47,7 @@ bool processEnded(pid_t pid);
 // SIGTERM, then the wait; true when the child was running and is gone.
 bool stopProcess(pid_t pid);
 
-// A fresh directory removed with its contents when the object goes.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  bool ok() const { return !root_.empty(); }
-  std::string file(const std::string& name) const { return root_ + "/" + name; }
-
- private:
-  std::string root_;
-};
+using TempDir = testsupport::TempDir;
 
 }  // namespace interop
 

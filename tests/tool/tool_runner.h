@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rgb_image.h"
+#include "temp_dir.h"
 
 namespace tooltest {
 
@@ -27,21 +28,9 @@ struct RunOptions {
 ToolRun runTool(const std::vector<std::string>& args, const RunOptions& options = {});
 
 // A fresh directory, removed with what it holds when the object goes.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  std::string path(const std::string& name) const { return root_ + "/" + name; }
-  std::vector<std::string> names() const;  // sorted
-
- private:
-  std::string root_;
-};
-
-void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
-std::vector<uint8_t> readFile(const std::string& path);
+using ScratchDir = testsupport::TempDir;
+using testsupport::readFile;
+using testsupport::writeFile;
 
 xwdtool::RgbImage makeRgb(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels);
 // "(r, g, b) at (x, y)" for the first pixel that differs, or "" when equal.
