@@ -105,6 +105,30 @@ std::vector<HostileCase> x11Cases() {
       // The colormap claims more entries than the file holds.
       {"V7Ncolors256InAShortFile", x11File(field([](X11Fields& f) { f.ncolors = 256; }), 0, 3),
        statusReadFailed, 0},
+      // Deeper than 8 bits: up to 65536 entries, each read from the file.
+      {"V7Depth24Ncolors65536",
+       x11File(field([](X11Fields& f) {
+                 f.pixmap_depth = 24;
+                 f.bits_per_pixel = 32;
+                 f.bytes_per_line = 16;
+                 f.ncolors = 65536;
+               }),
+               32, 65536),
+       statusOk, 2, 16},
+      {"V7Depth24Ncolors65536InAShortFile",
+       x11File(field([](X11Fields& f) {
+                 f.pixmap_depth = 24;
+                 f.ncolors = 65536;
+               }),
+               0, 3),
+       statusReadFailed, 0},
+      {"V7Depth24Ncolors65537",
+       x11File(field([](X11Fields& f) {
+                 f.pixmap_depth = 24;
+                 f.ncolors = 65537;
+               }),
+               8),
+       statusBadFormat, 0},
       // pixmap_width and pixmap_height
       {"V7Width0", x11File(field([](X11Fields& f) { f.pixmap_width = 0; }), 8), statusBadFormat, 0},
       {"V7Height0", x11File(field([](X11Fields& f) { f.pixmap_height = 0; }), 8), statusBadFormat,

@@ -141,7 +141,7 @@ void PrintTo(const AcceptCase& c, std::ostream* os) {
 
 std::vector<uint8_t> x11Accepting(X11Fields f) {
   // A refused count needs no entries behind it.
-  std::vector<std::vector<uint8_t>> colors(f.ncolors <= 256 ? f.ncolors : 0,
+  std::vector<std::vector<uint8_t>> colors(f.ncolors <= 65536 ? f.ncolors : 0,
                                            testdump::x11ColorBig(0, 0, 0, 0));
   return dumpFile(testdump::x11Header(f), colors, std::vector<uint8_t>(4096));
 }
@@ -185,6 +185,42 @@ std::vector<AcceptCase> acceptCases() {
           "V7Ncolors257", [](X11Fields& f) { f.ncolors = 257; }, false),
       v7(
           "V7Ncolors2Pow31", [](X11Fields& f) { f.ncolors = 0x80000000; }, false),
+      // Deeper than 8 bits a screen writes an entry per channel level.
+      v7(
+          "V7Depth9Ncolors257",
+          [](X11Fields& f) {
+            f.pixmap_depth = 9;
+            f.ncolors = 257;
+          },
+          true),
+      v7(
+          "V7Depth30Ncolors1024",
+          [](X11Fields& f) {
+            f.pixmap_depth = 30;
+            f.ncolors = 1024;
+          },
+          true),
+      v7(
+          "V7Depth24Ncolors65536",
+          [](X11Fields& f) {
+            f.pixmap_depth = 24;
+            f.ncolors = 65536;
+          },
+          true),
+      v7(
+          "V7Depth24Ncolors65537",
+          [](X11Fields& f) {
+            f.pixmap_depth = 24;
+            f.ncolors = 65537;
+          },
+          false),
+      v7(
+          "V7Depth1Ncolors257",
+          [](X11Fields& f) {
+            f.pixmap_depth = 1;
+            f.ncolors = 257;
+          },
+          false),
       v7(
           "V7Pad8", [](X11Fields& f) { f.bitmap_pad = 8; }, true),
       v7(

@@ -8,11 +8,18 @@
 
 namespace {
 
+// Colormap entries a version 7 header may carry. Screens deeper than 8 bits
+// write one entry per channel level: 1024 at depth 30. No palette is made
+// from them there, but the file is valid and the host reads them.
+uint32_t maxX11Colors(const xwd::X11DumpHeader& h) {
+  return h.pixmap_depth > 8 ? 65536 : 256;
+}
+
 // The only checks a version 7 header passes before its reader sees it; every
 // field is taken as unsigned.
 bool acceptX11(const xwd::X11DumpHeader& h) {
   return h.header_size >= 100 && h.file_version == 7 && h.bytes_per_line >= 1 &&
-         h.pixmap_width >= 1 && h.pixmap_height >= 1 && h.ncolors <= 256 &&
+         h.pixmap_width >= 1 && h.pixmap_height >= 1 && h.ncolors <= maxX11Colors(h) &&
          (h.bitmap_pad == 8 || h.bitmap_pad == 16 || h.bitmap_pad == 32) && h.pixmap_format <= 2;
 }
 
