@@ -98,9 +98,9 @@ TEST(SmallestExactDepth, PicksTheLeastDepthThatHoldsTheImage) {
     int32_t version7, version6;
   };
   const Case cases[] = {
-      {1, false, 1, 1},    {2, false, 1, 1},  {3, false, 4, 4},
-      {16, false, 4, 4},   {17, false, 8, 8}, {256, false, 8, 8},
-      {257, false, 24, 8}, {0, false, 24, 8}, {0, true, 16, 8},
+      {1, false, 8, 1},    {2, false, 8, 1},  {3, false, 8, 4},
+      {16, false, 8, 4},   {17, false, 8, 8}, {256, false, 8, 8},
+      {257, false, 32, 8}, {0, false, 32, 8}, {0, true, 32, 8},
   };
   for (const Case& c : cases) {
     const RgbImage image = testImage(40, 40, c.colors, c.fit565);
@@ -109,8 +109,8 @@ TEST(SmallestExactDepth, PicksTheLeastDepthThatHoldsTheImage) {
     if (c.colors) {
       ASSERT_EQ(distinct.size(), c.colors) << "fixture";
     }
-    EXPECT_EQ(xwdtool::smallestExactDepth(image, formatX11Dump), c.version7) << c.colors;
-    EXPECT_EQ(xwdtool::smallestExactDepth(image, formatX10Dump), c.version6) << c.colors;
+    EXPECT_EQ(xwdtool::defaultXwdDepth(image, formatX11Dump), c.version7) << c.colors;
+    EXPECT_EQ(xwdtool::defaultXwdDepth(image, formatX10Dump), c.version6) << c.colors;
   }
 }
 

@@ -6,46 +6,21 @@
 #include "status_names.h"
 #include "xwd_decode.h"
 #include "xwdhost/host_kernel_reference.h"
+#include "xwdhost/pixel_description.h"
 
 namespace xwdtool {
 
-namespace {
-
-uint64_t bigEndian32(const unsigned char* bytes) {
-  return uint64_t(bytes[0]) << 24 | uint64_t(bytes[1]) << 16 | uint64_t(bytes[2]) << 8 | bytes[3];
-}
-
-int64_t signed32(uint64_t value) {
-  return value >= 0x80000000u ? int64_t(value) - 0x100000000 : int64_t(value);
-}
-
-}  // namespace
-
 int32_t deliveredRowLength(const char* path, uint64_t* length) {
-  unsigned char header[100] = {};
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr)
+  FileHandle file = hkOpen(path, hkOpenRead, hkPermissionRead);
+  if (file == XWD_NO_FILE)
     return statusOpenFailed;
-  const size_t got = std::fread(header, 1, sizeof header, file);
-  std::fclose(file);
-  if (got < 40)
-    return statusReadFailed;
-  const uint64_t headerSize = bigEndian32(header), version = bigEndian32(header + 4);
-  if (version == 7 && headerSize >= 100 && got == sizeof header) {
-    const uint64_t format = bigEndian32(header + 8), depth = bigEndian32(header + 12);
-    const uint64_t width = bigEndian32(header + 16);
-    *length = format == 1 ? depth * ((width + 31) / 32 * 4) : bigEndian32(header + 48);
-    return statusOk;
-  }
-  if (version == 6 && headerSize >= 40) {
-    const int64_t planes = signed32(bigEndian32(header + 12));
-    const int64_t width = signed32(bigEndian32(header + 20));
-    if (planes < 1 || width < 1)
-      return statusBadFormat;
-    *length = (uint64_t(planes) * uint64_t(width) + 31) / 32 * 4;
-    return statusOk;
-  }
-  return statusBadFormat;
+  XwdHostPixelDescription description;
+  const Status status = xwdHostDescribe(file, &description);
+  hkClose(file);
+  if (status == statusOk)
+    *length = description.deliveredRowBytes;
+  xwdHostDescriptionRelease(&description);
+  return status;
 }
 
 int32_t decodeToBitmap(const XwdModule& module, const char* path) {

@@ -36,8 +36,22 @@ std::string systemReason(int error) {
   return error != 0 ? std::strerror(error) : "failed";
 }
 
+// What a decode met that the picture does not show, one line each.
+void decodeWarnings(const std::string& shownName, const XwdDecodeReport& report,
+                    std::vector<std::string>* warnings) {
+  for (uint32_t bit = 1; bit != 0; bit <<= 1) {
+    const char* text = nullptr;
+    if ((report.notes & bit) && xwdHostNoteText(bit, &text) == statusOk &&
+        bit != xwdHostNoteNameCut)
+      warnings->push_back(shownName + ": " + text);
+  }
+  if (report.undescribedPixels > 0)
+    warnings->push_back(shownName + ": " + std::to_string(report.undescribedPixels) +
+                        " pixels have values no colormap entry describes; they are black");
+}
+
 Status readImage(const XwdModule& module, const std::string& path, const std::string& shownName,
-                 RgbImage* image, std::string* message) {
+                 RgbImage* image, std::string* message, std::vector<std::string>* warnings) {
   std::string detail;
   Status status = statusOk;
   switch (sniffKind(path)) {
@@ -47,11 +61,18 @@ Status readImage(const XwdModule& module, const std::string& path, const std::st
     case ImageKind::ppm:
       status = readPnm(path.c_str(), image, &detail);
       break;
-    default:
-      status = decodeXwd(module, path.c_str(), image, nullptr);
-      if (status != statusOk)
+    default: {
+      XwdDecodeReport report;
+      status = decodeXwd(module, path.c_str(), image, nullptr, &report);
+      if (status == statusInconsistentHeader && !report.problem.empty())
+        *message =
+            shownName + ": cannot show its pixels: " + report.problem + ": " + statusName(status);
+      else if (status != statusOk)
         *message = failureLine(shownName, status);
+      else
+        decodeWarnings(shownName, report, warnings);
       return status;
+    }
   }
   if (status != statusOk)
     *message = shownName + ": cannot read" + (detail.empty() ? "" : " (" + detail + ")") + ": " +
@@ -65,7 +86,7 @@ Status writeImage(const XwdModule& module, const RgbImage& image, ImageKind kind
     EncodeOptions encode;
     encode.formatCode = options.version == 6 ? formatX10Dump : formatX11Dump;
     encode.bitsPerPixel = options.bitsPerPixel != 0 ? options.bitsPerPixel
-                                                    : smallestExactDepth(image, encode.formatCode);
+                                                    : defaultXwdDepth(image, encode.formatCode);
     encode.dither = options.dither;
     return encodeXwd(module, image, path.c_str(), encode);
   }
@@ -146,7 +167,8 @@ ImageKind defaultOutputKind(const std::string& input) {
 }
 
 Status convertFile(const XwdModule& module, const std::string& input, const std::string& output,
-                   const ConvertOptions& options, std::string* message) {
+                   const ConvertOptions& options, std::string* message,
+                   std::vector<std::string>* warnings) {
   std::string path = input;
   const std::string shownIn = input == "-" ? "standard input" : input;
   if (input == "-") {
@@ -168,7 +190,7 @@ Status convertFile(const XwdModule& module, const std::string& input, const std:
     *message = output + ": unknown output type (use .xwd, .png, .pam, .ppm, .pgm or .pbm)";
     status = statusFormatUnsupported;
   } else {
-    status = readImage(module, path, shownIn, &image, message);
+    status = readImage(module, path, shownIn, &image, message, warnings);
   }
   if (input == "-")
     unlink(path.c_str());
@@ -176,6 +198,12 @@ Status convertFile(const XwdModule& module, const std::string& input, const std:
     return status;
 
   const std::string shownOut = output == "-" ? "standard output" : output;
+  // Their headers carry no masks, as the writer fills them.
+  if (kind == ImageKind::xwd && options.version == 7 &&
+      (options.bitsPerPixel == 16 || options.bitsPerPixel == 24))
+    warnings->push_back(shownOut + ": other XWD readers cannot tell the colours of a " +
+                        std::to_string(options.bitsPerPixel) +
+                        "-bit file (its header has no channel masks); 8 and 32 bits they can");
   SafeOutput safe;
   status = safeOutputBegin(output, &safe);
   if (status != statusOk) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "status_names.h"
 #include "xwdhost/module_loader.h"
@@ -28,8 +29,10 @@ struct ConvertOptions {
 ImageKind defaultOutputKind(const std::string& input);
 
 // Reads `input` ("-": standard input) and writes `output` ("-": standard
-// output). On failure `message` is one line naming the file at fault.
+// output). On failure `message` is one line naming the file at fault; lines
+// in `warnings` tell what succeeded but may surprise (each names its file).
 Status convertFile(const XwdModule& module, const std::string& input, const std::string& output,
-                   const ConvertOptions& options, std::string* message);
+                   const ConvertOptions& options, std::string* message,
+                   std::vector<std::string>* warnings);
 
 }  // namespace xwdtool

@@ -188,8 +188,11 @@ int runConvert(const std::vector<std::string>& args) {
     if (progress)
       std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", k + 1, jobs.size(), jobs[k].first.c_str());
     std::string message;
+    std::vector<std::string> warnings;
     const Status status =
-        xwdtool::convertFile(module, jobs[k].first, jobs[k].second, options, &message);
+        xwdtool::convertFile(module, jobs[k].first, jobs[k].second, options, &message, &warnings);
+    for (const std::string& warning : warnings)
+      std::fprintf(stderr, "%sxwdtool: warning: %s\n", progress ? "\r\033[K" : "", warning.c_str());
     if (status != statusOk) {
       failed = true;
       std::fprintf(stderr, "%sxwdtool: %s\n", progress ? "\r\033[K" : "", message.c_str());

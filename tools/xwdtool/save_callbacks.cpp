@@ -96,17 +96,21 @@ void convertDirect(const uint8_t* pixels, const BitmapShape& source, int32_t bit
       switch (bitsPerPixel) {
         case 16: {
           const uint16_t word = packRgb565(in[2], in[1], in[0]);
-          *out++ = uint8_t(word);
           *out++ = uint8_t(word >> 8);
+          *out++ = uint8_t(word);
           break;
         }
         case 24:
-          std::memcpy(out, in, 3);
+          out[0] = in[2];
+          out[1] = in[1];
+          out[2] = in[0];
           out += 3;
           break;
         default:
-          std::memcpy(out, in, 3);
-          out[3] = 0;
+          out[0] = 0;
+          out[1] = in[2];
+          out[2] = in[1];
+          out[3] = in[0];
           out += 4;
           break;
       }

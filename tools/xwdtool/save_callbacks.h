@@ -6,9 +6,11 @@
 //   1 bit   pixels packed most significant bit first
 //   4 bits  two pixels a byte, the first in the high nibble
 //   8 bits  a byte a pixel, an index into the colour table
-//   16 bits 5-6-5 (red in the top bits), little-endian 16-bit words
-//   24 bits the bytes blue, green, red
-//   32 bits the bytes blue, green, red, 0 (little-endian 0x00RRGGBB)
+//   16 bits 5-6-5 (red in the top bits), most significant byte first
+//   24 bits the bytes red, green, blue
+//   32 bits the bytes 0, red, green, blue (0x00RRGGBB most significant first)
+// The writers' header says MSBFirst, and its 32-bit masks are 0xFF0000,
+// 0xFF00 and 0xFF, so every reader finds these pixels where the header says.
 // A version 6 row is made up to a multiple of 32 bits, the length its
 // reader expects. A version 7 row is made up to the header's bitmap_pad,
 // which follows the width (32 bits when it is a multiple of 4, 16 when it is

@@ -1,16 +1,19 @@
 // Loading an XWD file through the module's fltInfo and fltLoad into an
-// RgbImage, by the host pixel conventions of every depth the module delivers.
+// RgbImage, its pixels read as the file's own header describes them.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "rgb_image.h"
 #include "xwdfilter/xwdfilter.h"
 #include "xwdhost/module_loader.h"
+#include "xwdhost/pixel_description.h"
 
 namespace xwdtool {
 
-// What fltInfo reported, in the host's own record.
+// What fltInfo reported, in the host's own record, and what the header says
+// of the pixels (without the colormap's entries: `pixels.colors` is null).
 struct XwdInfo {
   int32_t formatCode = 0;
   int32_t width = 0;
@@ -18,12 +21,21 @@ struct XwdInfo {
   int32_t bitsPerPixel = 0;
   uint64_t dataSize = 0;
   char compression[21] = {};  // the report's UTF-16 name, kept where it is ASCII
+  XwdHostPixelDescription pixels{};
 };
 
-// Opens path with hkOpen and asks fltInfo about it.
+// What a decode chose or met that the picture alone does not show.
+struct XwdDecodeReport {
+  uint64_t undescribedPixels = 0;  // values no colormap entry describes, shown black
+  uint32_t notes = 0;              // xwdHostNote* bits
+  std::string problem;             // why a header was refused, when it was
+};
+
+// Opens path once with hkOpen and asks fltInfo and the header about it.
 int32_t describeXwd(const XwdModule& module, const char* path, XwdInfo* info);
-// describeXwd, then fltLoad into a bitmap sized from the report, then RGB.
-// info may be null.
-int32_t decodeXwd(const XwdModule& module, const char* path, RgbImage* image, XwdInfo* info);
+// describeXwd, then fltLoad with every row turned into RGB as it arrives.
+// info and report may be null.
+int32_t decodeXwd(const XwdModule& module, const char* path, RgbImage* image, XwdInfo* info,
+                  XwdDecodeReport* report = nullptr);
 
 }  // namespace xwdtool

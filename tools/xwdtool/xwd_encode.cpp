@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "palette_quantize.h"
-#include "rgb565.h"
 #include "save_callbacks.h"
 #include "xwdhost/host_kernel_reference.h"
 
@@ -71,30 +70,23 @@ int32_t encodeXwd(const XwdModule& module, const RgbImage& image, const char* pa
   return status;
 }
 
-int32_t smallestExactDepth(const RgbImage& image, int32_t formatCode) {
+int32_t defaultXwdDepth(const RgbImage& image, int32_t formatCode) {
   const bool version6 = formatCode == formatX10Dump || formatCode == formatX10DumpAlt;
   std::vector<uint32_t> colors;
+  bool fewColors = false;
   try {
-    // More than 256 colours: no palette depth keeps them.
-    const bool fewColors = distinctColors(image, 256, &colors);
-    if (fewColors) {
-      const size_t count = colors.size();
-      if (count <= 2)
-        return 1;
-      if (count <= 16)
-        return 4;
-      return 8;
-    }
+    fewColors = distinctColors(image, 256, &colors);
   } catch (const std::bad_alloc&) {
-    return version6 ? 8 : 24;
+    fewColors = false;
   }
-  if (version6)
-    return 8;
-  for (size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
-    if (!exactIn565(image.rgb[i], image.rgb[i + 1], image.rgb[i + 2]))
-      return 24;
+  if (version6) {
+    if (!fewColors)
+      return 8;
+    return colors.size() <= 2 ? 1 : colors.size() <= 16 ? 4 : 8;
   }
-  return 16;
+  // Every reader reads 8-bit palette files, and 32-bit ones are the only
+  // true-colour depth whose header says where its channels are.
+  return fewColors ? 8 : 32;
 }
 
 }  // namespace xwdtool

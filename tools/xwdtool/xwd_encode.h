@@ -25,8 +25,10 @@ struct EncodeOptions {
 int32_t encodeXwd(const XwdModule& module, const RgbImage& image, const char* path,
                   const EncodeOptions& options);
 
-// The smallest depth that keeps the image exact in that version (formatCode
-// 133 or 132), else 24 for version 7 and 8 for version 6.
-int32_t smallestExactDepth(const RgbImage& image, int32_t formatCode);
+// The depth a file is written at unless asked otherwise (formatCode 133 or
+// 132): version 7 takes 8 bits for an image of up to 256 colours and 32 bits
+// above that, the depths other XWD readers read exactly; version 6 the
+// smallest depth that keeps the image exact, else 8 bits.
+int32_t defaultXwdDepth(const RgbImage& image, int32_t formatCode);
 
 }  // namespace xwdtool

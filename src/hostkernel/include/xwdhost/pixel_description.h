@@ -1,0 +1,156 @@
+/* What an XWD file says its pixels are, and the rows fltLoad delivers turned
+   into 8-bit RGB by the X Window System's rules.
+
+   The module hands the host each row as its reader delivers it: 1-bit data
+   most significant bit first, 4-bit pixels high nibble first, XYPixmap planes
+   merged into pixels most significant bit first, every other row as stored.
+   What the bits mean (byte order, bits per pixel, visual class, masks,
+   colormap) is in the file's header, which fltInfo does not report; a host
+   reads it here, from the same file, before or after the load.
+
+   Everything here belongs to its caller: a description and a converter are
+   records the caller holds and releases; nothing is kept between calls. */
+#ifndef XWDHOST_PIXEL_DESCRIPTION_H
+#define XWDHOST_PIXEL_DESCRIPTION_H
+
+#include <stdint.h>
+
+#include "xwdfilter/xwdfilter.h"
+#include "xwdhost/host_kernel_reference.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Host statuses, beside the module's. */
+enum {
+  xwdHostStatusTruncated = -103,         /* the file ends inside its image */
+  xwdHostStatusInconsistentHeader = -105 /* the header contradicts itself */
+};
+
+/* pixmap_format of version 7; a version 6 file's XYFormat is XYPixmap and its
+   ZFormat ZPixmap. */
+enum { xwdHostLayoutXYBitmap = 0, xwdHostLayoutXYPixmap = 1, xwdHostLayoutZPixmap = 2 };
+
+/* visual_class of version 7; version 6 files have none. */
+enum {
+  xwdHostStaticGray = 0,
+  xwdHostGrayScale = 1,
+  xwdHostStaticColor = 2,
+  xwdHostPseudoColor = 3,
+  xwdHostTrueColor = 4,
+  xwdHostDirectColor = 5,
+  xwdHostNoVisualClass = 0x7FFFFFFF
+};
+
+/* Choices the header left open, each made by a rule the converter follows;
+   the bits of XwdHostPixelDescription.notes. */
+enum {
+  /* A StaticColor or PseudoColor file without colormap: shown as grey levels. */
+  xwdHostNoteColoursWithoutColormap = 1,
+  /* A TrueColor or DirectColor file whose masks are all 0: red, green and blue
+     split from the top of the pixel as X servers split their depths. */
+  xwdHostNoteNoMasks = 2,
+  /* The window name is longer than windowName holds and was cut. */
+  xwdHostNoteNameCut = 4
+};
+
+/* One colormap entry, components 16 bits as the file has them. */
+typedef struct XwdHostColorEntry {
+  uint32_t pixel;
+  uint16_t red;
+  uint16_t green;
+  uint16_t blue;
+  uint8_t flags;
+  uint8_t pad;
+} XwdHostColorEntry;
+
+#define XWD_HOST_NAME_BYTES 256
+#define XWD_HOST_PROBLEM_BYTES 192
+#define XWD_HOST_MAX_COLORS 65536
+
+/* A file's header and colormap. Version 7 fields are as the header states
+   them; a version 6 file fills depth and bitsPerPixel with display_planes,
+   byteOrder, bitmapBitOrder with 1 (its rows are most significant first),
+   bitmapUnit and bitmapPad with 32, bytesPerLine with its row length, and
+   visualClass with xwdHostNoVisualClass. */
+typedef struct XwdHostPixelDescription {
+  int32_t formatCode; /* formatX11Dump or formatX10Dump */
+  uint32_t layout;    /* xwdHostLayout* */
+  uint32_t width;
+  uint32_t height;
+  uint32_t depth;        /* significant bits of a pixel */
+  uint32_t bitsPerPixel; /* as the header states it: 1 in an XYPixmap */
+  uint32_t byteOrder;    /* 0 LSBFirst, 1 MSBFirst */
+  uint32_t bitmapUnit;
+  uint32_t bitmapBitOrder; /* 0 LSBFirst, 1 MSBFirst */
+  uint32_t bitmapPad;
+  uint32_t bytesPerLine;
+  uint32_t visualClass; /* xwdHost* visual classes */
+  uint32_t redMask;
+  uint32_t greenMask;
+  uint32_t blueMask;
+  uint32_t bitsPerRgb;
+  uint32_t colormapEntries; /* colormap_entries as stated */
+  int32_t displayType;      /* version 6 only; 0 in version 7 */
+  uint32_t colorCount;      /* entries read: ncolors, window_ncolors (0 when negative) */
+  uint32_t notes;           /* xwdHostNote* bits */
+  uint64_t headerSize;
+  uint64_t dataOffset;                  /* first byte of image data */
+  uint64_t dataSize;                    /* bytes of image data, every plane counted */
+  uint64_t fileSize;                    /* bytes in the file; UINT64_MAX for a stream */
+  uint64_t deliveredRowBytes;           /* bytes of every row fltLoad delivers */
+  XwdHostColorEntry* colors;            /* colorCount entries; release frees them */
+  char windowName[XWD_HOST_NAME_BYTES]; /* zero-terminated, bytes as stored */
+  /* Empty when the pixels can be shown; else why not, in one line naming the
+     fields, such as "bits_per_pixel 12 is not a size X stores pixels in". */
+  char problem[XWD_HOST_PROBLEM_BYTES];
+} XwdHostPixelDescription;
+
+/* Reads the header, window name and colormap of the XWD file open as `file`
+   (from offset 0; the position afterwards is undefined) and fills
+   *description. statusBadFormat when it is neither version; statusReadFailed
+   when the file ends inside its header or colormap; statusNoMemory. A header
+   the module reads but whose pixels cannot be shown still succeeds, with
+   `problem` saying why. On failure the record holds no colors. */
+Status xwdHostDescribe(FileHandle file, XwdHostPixelDescription* description);
+/* Frees the colors and clears the record; harmless on a cleared record. */
+Status xwdHostDescriptionRelease(XwdHostPixelDescription* description);
+/* One line for one note bit; statusBadFormat for another value. */
+Status xwdHostNoteText(uint32_t note, const char** text);
+
+/* Turns delivered rows into RGB. `palette` is the bitmap's palette after a
+   version 6 load (what the module gave it) and is ignored for version 7,
+   whose colours come from the description alone. */
+typedef struct XwdHostRgbConverter XwdHostRgbConverter;
+/* xwdHostStatusInconsistentHeader when the description names a problem;
+   statusNullArgument, statusNoMemory. */
+Status xwdHostRgbConverterCreate(const XwdHostPixelDescription* description,
+                                 const XwdHostPaletteCopy* palette,
+                                 XwdHostRgbConverter** converter);
+Status xwdHostRgbConverterDestroy(XwdHostRgbConverter* converter);
+/* One delivered row of deliveredRowBytes bytes into width x 3 bytes of red,
+   green, blue. *undescribed, when given, grows by the pixels whose value no
+   colormap entry describes; they are black. */
+Status xwdHostRowToRgb(const XwdHostRgbConverter* converter, const uint8_t* row, uint8_t* rgb,
+                       uint64_t* undescribed);
+
+/* What a whole load left. */
+typedef struct XwdHostRgbLoad {
+  uint64_t undescribedPixels;
+  uint32_t rowsDelivered;
+} XwdHostRgbLoad;
+/* Loads `path` through the module's fltLoad and converts every row as it
+   arrives into `rgb`: height rows of `stride` bytes, each width x 3 bytes of
+   red, green, blue (rows not delivered are left as they were). `description`
+   is the same file's. xwdHostStatusTruncated when the module succeeded with
+   fewer rows than the image has; the module's status when it failed. */
+Status xwdHostLoadRgb(FltLoadEntry load, const char* path,
+                      const XwdHostPixelDescription* description, uint8_t* rgb, uint64_t stride,
+                      XwdHostRgbLoad* result);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
