@@ -17,7 +17,8 @@ Status x10DataOffset(const X10DumpHeader* header, uint64_t* offset) {
 
 Status planeRowLength(uint64_t pixmapWidth, uint64_t* length) {
   uint64_t padded = 0;
-  if (addOverflows(pixmapWidth, 31, &padded)) return statusBadFormat;
+  if (addOverflows(pixmapWidth, 31, &padded))
+    return statusBadFormat;
   *length = padded / 32 * 4;
   return statusOk;
 }

@@ -41,29 +41,29 @@ struct X11DumpHeader {
 
 // Version 6 (X10) header: seven 32-bit then six 16-bit fields, 40 bytes.
 struct X10DumpHeader {
-  uint32_t header_size;     // 0
-  uint32_t file_version;    // 4: 6
-  int32_t display_type;     // 8: palette kind without colormap
-  int32_t display_planes;   // 12: bits per pixel
-  uint32_t pixmap_format;   // 16: 0 XYFormat, 1 ZFormat
-  int32_t pixmap_width;     // 20
-  int32_t pixmap_height;    // 24
-  uint16_t window_width;    // 28
-  uint16_t window_height;   // 30
-  uint16_t window_x;        // 32
-  uint16_t window_y;        // 34
-  uint16_t window_bdrwidth; // 36
-  int16_t window_ncolors;   // 38: signed count of X10ColorEntry records
+  uint32_t header_size;      // 0
+  uint32_t file_version;     // 4: 6
+  int32_t display_type;      // 8: palette kind without colormap
+  int32_t display_planes;    // 12: bits per pixel
+  uint32_t pixmap_format;    // 16: 0 XYFormat, 1 ZFormat
+  int32_t pixmap_width;      // 20
+  int32_t pixmap_height;     // 24
+  uint16_t window_width;     // 28
+  uint16_t window_height;    // 30
+  uint16_t window_x;         // 32
+  uint16_t window_y;         // 34
+  uint16_t window_bdrwidth;  // 36
+  int16_t window_ncolors;    // 38: signed count of X10ColorEntry records
 };
 
 // Version 7 colormap entry, 12 bytes.
 struct X11ColorEntry {
-  uint32_t pixel;   // 0: not read
-  uint16_t red;     // 4: the high byte is the 8-bit value
-  uint16_t green;   // 6
-  uint16_t blue;    // 8
-  uint8_t flags;    // 10: DoRed | DoGreen | DoBlue, 7 when written
-  uint8_t pad;      // 11
+  uint32_t pixel;  // 0: not read
+  uint16_t red;    // 4: the high byte is the 8-bit value
+  uint16_t green;  // 6
+  uint16_t blue;   // 8
+  uint8_t flags;   // 10: DoRed | DoGreen | DoBlue, 7 when written
+  uint8_t pad;     // 11
 };
 
 // Version 6 colormap entry, 8 bytes.

@@ -12,12 +12,14 @@ namespace {
 // that every byte lands at its mirrored place within its field.
 Status swapFields(void* record, uint32_t size, const uint8_t* widths, uint32_t fieldCount) {
   auto* scratch = static_cast<unsigned char*>(XWD_TOOLS_ALLOC(1, size));
-  if (!scratch) return statusNoMemory;
+  if (!scratch)
+    return statusNoMemory;
   auto* bytes = static_cast<unsigned char*>(record);
   std::memcpy(scratch, bytes, size);
   uint32_t start = 0;
   for (uint32_t f = 0; f < fieldCount; ++f) {
-    for (uint32_t i = 0; i < widths[f]; ++i) bytes[start + i] = scratch[start + widths[f] - 1 - i];
+    for (uint32_t i = 0; i < widths[f]; ++i)
+      bytes[start + i] = scratch[start + widths[f] - 1 - i];
     start += widths[f];
   }
   XWD_TOOLS_FREE(scratch);
