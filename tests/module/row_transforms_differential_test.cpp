@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "row_transforms.h"
+#include "row_transforms_plain.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include <cstring>
+#include "merge_planes_plain.h"
 
-#include "merge_planes.h"
+#include <cstring>
 
 namespace xwd {
 

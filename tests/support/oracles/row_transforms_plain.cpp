@@ -1,21 +1,19 @@
-#include "dump_readers.h"
-#include "row_transforms.h"
+#include "row_transforms_plain.h"
+
+#include <utility>
 
 namespace xwd {
 
-namespace {
-
-void exchange(uint8_t* row, uint64_t a, uint64_t b) {
-  uint8_t kept = row[a];
-  row[a] = row[b];
-  row[b] = kept;
-}
-
-}  // namespace
-
+// Bit by bit rather than through the module's table, so that the table is
+// checked too.
 Status reverseRowBitsPlain(uint8_t* row, uint32_t length) {
-  for (uint32_t k = 0; k < length; ++k)
-    row[k] = reversedBits[row[k]];
+  for (uint32_t k = 0; k < length; ++k) {
+    uint8_t reversed = 0;
+    for (int bit = 0; bit < 8; ++bit)
+      if (row[k] >> bit & 1)
+        reversed |= uint8_t(0x80 >> bit);
+    row[k] = reversed;
+  }
   return statusOk;
 }
 
@@ -24,10 +22,10 @@ Status reverseRowUnitsPlain(uint8_t* row, uint32_t length, uint32_t unitBytes) {
     return statusBadFormat;
   for (uint64_t s = 0; s + unitBytes < length; s += unitBytes) {
     if (unitBytes == 2) {
-      exchange(row, s, s + 1);
+      std::swap(row[s], row[s + 1]);
     } else {
-      exchange(row, s, s + 3);
-      exchange(row, s + 1, s + 2);
+      std::swap(row[s], row[s + 3]);
+      std::swap(row[s + 1], row[s + 2]);
     }
   }
   return statusOk;
