@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "load_harness.h"
-#include "plane_layout.h"
+#include "plane_image.h"
 
 namespace {
 

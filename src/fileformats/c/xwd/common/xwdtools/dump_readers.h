@@ -8,9 +8,6 @@
 
 namespace xwd {
 
-// Entry v is v with its eight bits in reverse order.
-extern const uint8_t reversedBits[256];
-
 // header is in memory order and has passed the load acceptance tests.
 Status readX11Dump(const X11DumpHeader* header, FileHandle file, const LoadRequest* request);
 Status readX11Rows(const X11DumpHeader* header, uint32_t rowLength, FileHandle file,

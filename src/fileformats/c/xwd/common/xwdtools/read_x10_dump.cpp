@@ -2,7 +2,7 @@
 #include "colormap.h"
 #include "deliver_row.h"
 #include "dump_readers.h"
-#include "plane_buffers.h"
+#include "plane_image.h"
 #include "record_access.h"
 #include "tools_source.h"
 

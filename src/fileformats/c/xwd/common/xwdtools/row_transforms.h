@@ -7,7 +7,7 @@
 
 namespace xwd {
 
-// Every byte replaced by its bits in reverse order (reversedBits).
+// Every byte replaced by its bits in reverse order.
 Status reverseRowBits(uint8_t* row, uint32_t length);
 // Every unit of unitBytes (2 or 4) bytes that ends before the row's last byte
 // has its bytes reversed; the unit ending on the last byte and a shorter
