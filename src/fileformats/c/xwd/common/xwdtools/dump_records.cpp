@@ -53,16 +53,14 @@ Status swapX10ColorEntry(X10ColorEntry* entry) {
   return swapFields(entry, sizeof *entry, widths, 4);
 }
 
-Status x11DataOffset(const X11DumpHeader* header, uint64_t* offset) {
+uint64_t x11DataOffset(const X11DumpHeader* header) {
   // Both terms are below 2^36, so the 64-bit sum cannot overflow.
-  *offset = uint64_t{header->header_size} + uint64_t{x11ColorEntryBytes} * header->ncolors;
-  return statusOk;
+  return uint64_t{header->header_size} + uint64_t{x11ColorEntryBytes} * header->ncolors;
 }
 
-Status x10DataOffset(const X10DumpHeader* header, uint64_t* offset) {
+uint64_t x10DataOffset(const X10DumpHeader* header) {
   uint64_t colors = header->window_ncolors > 0 ? uint64_t(header->window_ncolors) : 0;
-  *offset = uint64_t{header->header_size} + uint64_t{x10ColorEntryBytes} * colors;
-  return statusOk;
+  return uint64_t{header->header_size} + uint64_t{x10ColorEntryBytes} * colors;
 }
 
 Status planeRowLength(uint64_t pixmapWidth, uint64_t* length) {
