@@ -20,7 +20,6 @@ namespace {
 
 using loadtest::dumpFile;
 using loadtest::LoadTest;
-using loadtest::trace;
 using testdump::X10Fields;
 using testdump::X11Fields;
 using Strings = std::vector<std::string>;
@@ -199,7 +198,7 @@ TEST_P(LoadAcceptTest, RefusesOnlyWhatTheBoundsRefuse) {
   } else {
     EXPECT_EQ(status, statusBadFormat);
     EXPECT_TRUE(loadtest::readerCalls().empty()) << "the reader ran";
-    std::vector<std::string> calls = trace();
+    std::vector<std::string> calls = loadtest::trace();
     EXPECT_EQ(calls[calls.size() - 2], "close");
   }
 }

@@ -12,7 +12,6 @@ namespace {
 using loadtest::dumpFile;
 using loadtest::LoadTest;
 using loadtest::trace;
-using testdump::X10Fields;
 using testdump::X11Fields;
 
 using LoadEntryTest = LoadTest;
