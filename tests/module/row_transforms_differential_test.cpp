@@ -14,17 +14,22 @@ namespace {
 
 using Transform = Status (*)(uint8_t*, uint32_t, uint32_t);
 
+// The conversions that cannot fail, in the shape of the one that can.
 Status bits(uint8_t* row, uint32_t length, uint32_t) {
-  return xwd::reverseRowBits(row, length);
+  xwd::reverseRowBits(row, length);
+  return statusOk;
 }
 Status bitsPlain(uint8_t* row, uint32_t length, uint32_t) {
-  return xwd::reverseRowBitsPlain(row, length);
+  xwd::reverseRowBitsPlain(row, length);
+  return statusOk;
 }
 Status nibbles(uint8_t* row, uint32_t length, uint32_t) {
-  return xwd::swapRowNibbles(row, length);
+  xwd::swapRowNibbles(row, length);
+  return statusOk;
 }
 Status nibblesPlain(uint8_t* row, uint32_t length, uint32_t) {
-  return xwd::swapRowNibblesPlain(row, length);
+  xwd::swapRowNibblesPlain(row, length);
+  return statusOk;
 }
 
 struct TransformCase {

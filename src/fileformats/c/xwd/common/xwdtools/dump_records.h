@@ -1,6 +1,7 @@
 // The on-disk XWD records, held in memory as native little-endian integers with
 // the fields in file order; the swap routines convert between that and the
-// big-endian file order in place.
+// big-endian file order in place. Beside them, where a file's image data and
+// plane rows lie.
 #pragma once
 
 #include <cstddef>
@@ -101,7 +102,8 @@ uint64_t x11DataOffset(const X11DumpHeader* header);
 // header_size + 8 x window_ncolors; a negative count adds nothing, so the data
 // never starts before the end of the header.
 uint64_t x10DataOffset(const X10DumpHeader* header);
-// One row of one bit plane: (width + 31) / 32 x 4 bytes, in 64 bits.
+// One row of one bit plane: (width + 31) / 32 x 4 bytes, in 64 bits;
+// statusBadFormat for a width that cannot be padded.
 Status planeRowLength(uint64_t pixmapWidth, uint64_t* length);
 
 }  // namespace xwd

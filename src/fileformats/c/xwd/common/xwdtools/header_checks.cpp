@@ -83,7 +83,7 @@ Status checkX10Header(const X10DumpHeader* header, DumpGeometry* geometry) {
   uint64_t bits = 0, padded = 0;
   if (mulOverflows(uint64_t(header->pixmap_width), uint64_t(header->display_planes), &bits) ||
       addOverflows(bits, 31, &padded) || padded > 0xFFFFFFFF)
-    return statusBadFormat;  // unsupported: a row of more bits than 32 bits count
+    return statusBadFormat;  // unsupported: a row of more bits than 32 bits can count
   const uint32_t rowLength = uint32_t(padded / 32 * 4);
   *geometry = DumpGeometry{x10DataOffset(header), rowLength, {}};
   if (header->pixmap_format != 0)
