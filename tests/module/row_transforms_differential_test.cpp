@@ -14,21 +14,10 @@ namespace {
 
 using Transform = Status (*)(uint8_t*, uint32_t, uint32_t);
 
-// The conversions that cannot fail, in the shape of the one that can.
-Status bits(uint8_t* row, uint32_t length, uint32_t) {
-  xwd::reverseRowBits(row, length);
-  return statusOk;
-}
-Status bitsPlain(uint8_t* row, uint32_t length, uint32_t) {
-  xwd::reverseRowBitsPlain(row, length);
-  return statusOk;
-}
-Status nibbles(uint8_t* row, uint32_t length, uint32_t) {
-  xwd::swapRowNibbles(row, length);
-  return statusOk;
-}
-Status nibblesPlain(uint8_t* row, uint32_t length, uint32_t) {
-  xwd::swapRowNibblesPlain(row, length);
+// A conversion that cannot fail, in the shape of the one that can.
+template <void (*convert)(uint8_t*, uint32_t)>
+Status infallible(uint8_t* row, uint32_t length, uint32_t) {
+  convert(row, length);
   return statusOk;
 }
 
@@ -40,8 +29,8 @@ struct TransformCase {
 };
 
 const TransformCase transformCases[] = {
-    {"bit reversal", bits, bitsPlain, 0},
-    {"nibble exchange", nibbles, nibblesPlain, 0},
+    {"bit reversal", infallible<xwd::reverseRowBits>, infallible<xwd::reverseRowBitsPlain>, 0},
+    {"nibble exchange", infallible<xwd::swapRowNibbles>, infallible<xwd::swapRowNibblesPlain>, 0},
     {"16-bit units", xwd::reverseRowUnits, xwd::reverseRowUnitsPlain, 2},
     {"32-bit units", xwd::reverseRowUnits, xwd::reverseRowUnitsPlain, 4},
 };
