@@ -1,4 +1,6 @@
-// Crafted headers: every count at 0, at its limit, one past it and at its
+// Which headers a load refuses, all in one place: each field of the header on
+// both sides of its bound; headers whose rows or planes cannot be formed; and
+// crafted headers: every count at 0, at its limit, one past it and at its
 // maximum; sizes whose products pass 32 bits; header_size too small and huge;
 // bytes_per_line shorter and longer than the row needs; depths at 0, 255, 256
 // and 2^32 - 1; negative version 6 fields; files cut inside the header and the
@@ -11,15 +13,288 @@
 #include <vector>
 
 #include "fake_kernel.h"
+#include "header_checks.h"
 #include "load_harness.h"
 
 namespace {
 
+using loadtest::dumpFile;
+using loadtest::LoadTest;
 using testdump::X10Fields;
 using testdump::X11Fields;
+using Strings = std::vector<std::string>;
 
 constexpr uint32_t maxU32 = 0xFFFFFFFF;
 constexpr int32_t maxI32 = 0x7FFFFFFF;
+
+// Each field of the header on both sides of its acceptance bound. A refused
+// header never reaches the reader; an accepted one loads.
+struct AcceptCase {
+  const char* name;
+  std::vector<uint8_t> file;
+  bool accepted;
+};
+void PrintTo(const AcceptCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::vector<uint8_t> x11Accepting(X11Fields f) {
+  // A refused count needs no entries behind it.
+  std::vector<std::vector<uint8_t>> colors(f.ncolors <= 65536 ? f.ncolors : 0,
+                                           testdump::x11ColorBig(0, 0, 0, 0));
+  return dumpFile(testdump::x11Header(f), colors, std::vector<uint8_t>(4096));
+}
+
+std::vector<uint8_t> x10Accepting(X10Fields f) {
+  std::vector<std::vector<uint8_t>> colors(f.window_ncolors > 0 ? f.window_ncolors : 0,
+                                           testdump::x10ColorBig(0, 0, 0, 0));
+  return dumpFile(testdump::x10Header(f), colors, std::vector<uint8_t>(4096));
+}
+
+template <typename Fields, typename Change>
+Fields with(Change change) {
+  Fields f;
+  change(f);
+  return f;
+}
+
+std::vector<AcceptCase> acceptCases() {
+  auto v7 = [](const char* name, auto change, bool accepted) {
+    return AcceptCase{name, x11Accepting(with<X11Fields>(change)), accepted};
+  };
+  auto v6 = [](const char* name, auto change, bool accepted) {
+    return AcceptCase{name, x10Accepting(with<X10Fields>(change)), accepted};
+  };
+  return {
+      v7(
+          "V7Defaults", [](X11Fields&) {}, true),
+      v7(
+          "V7HeaderSize300", [](X11Fields& f) { f.header_size = 300; }, true),
+      v7(
+          "V7BytesPerLine0", [](X11Fields& f) { f.bytes_per_line = 0; }, false),
+      v7(
+          "V7BytesPerLine1", [](X11Fields& f) { f.bytes_per_line = 1; }, true),
+      v7(
+          "V7Width0", [](X11Fields& f) { f.pixmap_width = 0; }, false),
+      v7(
+          "V7Height0", [](X11Fields& f) { f.pixmap_height = 0; }, false),
+      v7(
+          "V7Ncolors256", [](X11Fields& f) { f.ncolors = 256; }, true),
+      v7(
+          "V7Ncolors257", [](X11Fields& f) { f.ncolors = 257; }, false),
+      v7(
+          "V7Ncolors2Pow31", [](X11Fields& f) { f.ncolors = 0x80000000; }, false),
+      // Deeper than 8 bits a screen writes an entry per channel level.
+      v7(
+          "V7Depth9Ncolors257",
+          [](X11Fields& f) {
+            f.pixmap_depth = 9;
+            f.ncolors = 257;
+          },
+          true),
+      v7(
+          "V7Depth30Ncolors1024",
+          [](X11Fields& f) {
+            f.pixmap_depth = 30;
+            f.ncolors = 1024;
+          },
+          true),
+      v7(
+          "V7Depth24Ncolors65536",
+          [](X11Fields& f) {
+            f.pixmap_depth = 24;
+            f.ncolors = 65536;
+          },
+          true),
+      v7(
+          "V7Depth24Ncolors65537",
+          [](X11Fields& f) {
+            f.pixmap_depth = 24;
+            f.ncolors = 65537;
+          },
+          false),
+      v7(
+          "V7Depth1Ncolors257",
+          [](X11Fields& f) {
+            f.pixmap_depth = 1;
+            f.ncolors = 257;
+          },
+          false),
+      v7(
+          "V7Pad8", [](X11Fields& f) { f.bitmap_pad = 8; }, true),
+      v7(
+          "V7Pad16", [](X11Fields& f) { f.bitmap_pad = 16; }, true),
+      v7(
+          "V7Pad32", [](X11Fields& f) { f.bitmap_pad = 32; }, true),
+      v7(
+          "V7Pad24", [](X11Fields& f) { f.bitmap_pad = 24; }, false),
+      v7(
+          "V7Pad0", [](X11Fields& f) { f.bitmap_pad = 0; }, false),
+      v7(
+          "V7Format0", [](X11Fields& f) { f.pixmap_format = 0; }, true),
+      v7(
+          "V7Format1", [](X11Fields& f) { f.pixmap_format = 1; }, true),
+      v7(
+          "V7Format3", [](X11Fields& f) { f.pixmap_format = 3; }, false),
+      // Fields that are the reader's business pass whatever they hold.
+      v7(
+          "V7OddUnitAndOrder",
+          [](X11Fields& f) {
+            f.bitmap_unit = 24;
+            f.byte_order = 9;
+            f.bitmap_bit_order = 7;
+            f.visual_class = 99;
+            f.colormap_entries = 0xFFFFFFFF;
+          },
+          true),
+      v6(
+          "V6Defaults", [](X10Fields&) {}, true),
+      v6(
+          "V6Planes8", [](X10Fields& f) { f.display_planes = 8; }, true),
+      v6(
+          "V6Planes9", [](X10Fields& f) { f.display_planes = 9; }, false),
+      v6(
+          "V6Ncolors256", [](X10Fields& f) { f.window_ncolors = 256; }, true),
+      v6(
+          "V6Ncolors257", [](X10Fields& f) { f.window_ncolors = 257; }, false),
+      v6(
+          "V6NcolorsNegative", [](X10Fields& f) { f.window_ncolors = -1; }, true),
+      v6(
+          "V6Format0", [](X10Fields& f) { f.pixmap_format = 0; }, true),
+      v6(
+          "V6Format2", [](X10Fields& f) { f.pixmap_format = 2; }, false),
+      // Unsigned: a top bit makes it huge, not negative.
+      v6(
+          "V6FormatTopBit", [](X10Fields& f) { f.pixmap_format = 0x80000000; }, false),
+      // Signed: a top bit makes it negative.
+      v6(
+          "V6WidthTopBit", [](X10Fields& f) { f.pixmap_width = int32_t(0x80000000); }, false),
+      v6(
+          "V6Width0", [](X10Fields& f) { f.pixmap_width = 0; }, false),
+      v6(
+          "V6HeightTopBit", [](X10Fields& f) { f.pixmap_height = int32_t(0x80000000); }, false),
+      v6(
+          "V6Height0", [](X10Fields& f) { f.pixmap_height = 0; }, false),
+      v6(
+          "V6HeaderSize100", [](X10Fields& f) { f.header_size = 100; }, true),
+      v6(
+          "V6DisplayType4WithColormap",
+          [](X10Fields& f) {
+            f.display_type = 4;
+            f.window_ncolors = 2;
+          },
+          true),
+  };
+}
+
+class LoadAcceptTest : public LoadTest, public testing::WithParamInterface<AcceptCase> {};
+
+TEST_P(LoadAcceptTest, RefusesOnlyWhatTheBoundsRefuse) {
+  // One byte is the shortest row any case delivers.
+  Status status = run(GetParam().file, 1);
+  if (GetParam().accepted) {
+    EXPECT_EQ(status, statusOk);
+    EXPECT_FALSE(sink.rows.empty());
+  } else {
+    EXPECT_EQ(status, statusBadFormat);
+    EXPECT_TRUE(loadtest::readerCalls().empty()) << "the reader ran";
+    std::vector<std::string> calls = loadtest::trace();
+    EXPECT_EQ(calls[calls.size() - 2], "close");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadAcceptTest, testing::ValuesIn(acceptCases()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// Version 7 headers that pass every field's bound but whose rows or planes no
+// reader can serve: refused before anything is read.
+struct X11RefusedCase {
+  const char* name;
+  X11Fields fields;
+};
+void PrintTo(const X11RefusedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const X11RefusedCase x11RefusedCases[] = {
+    {"Depth0", {.pixmap_format = 1, .pixmap_depth = 0, .ncolors = 2}},
+    // The merge takes only the low 8 bits of the count.
+    {"Depth256", {.pixmap_format = 1, .pixmap_depth = 256, .ncolors = 2}},
+    {"DepthAllOnes", {.pixmap_format = 1, .pixmap_depth = 0xFFFFFFFF, .ncolors = 2}},
+    // A merged row beyond a signed 32-bit length.
+    {"MergedRowTooLong",
+     {.pixmap_format = 1, .pixmap_depth = 8, .pixmap_width = 0x80000000, .ncolors = 2}},
+    // Row indices travel as signed 32-bit numbers.
+    {"HeightBeyondRowIndex", {.pixmap_height = 0x80000000, .ncolors = 2}},
+    {"PlaneHeightBeyondRowIndex", {.pixmap_format = 1, .pixmap_height = 0xFFFFFFFF, .ncolors = 2}},
+};
+
+class LoadX11RefusedTest : public LoadTest, public testing::WithParamInterface<X11RefusedCase> {};
+
+TEST_P(LoadX11RefusedTest, RefusesBeforeReadingAnything) {
+  ASSERT_EQ(run(x11Accepting(GetParam().fields), 4), statusBadFormat);
+  EXPECT_EQ(loadtest::readerTrace(), Strings{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadX11RefusedTest, testing::ValuesIn(x11RefusedCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// Version 6 headers whose rows cannot be formed: refused before anything is read.
+struct X10RefusedCase {
+  const char* name;
+  int32_t planes, width;
+  uint32_t format;
+};
+void PrintTo(const X10RefusedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const X10RefusedCase x10RefusedCases[] = {
+    {"NoPlanesZ", 0, 4, 1},
+    {"NoPlanesXY", 0, 4, 0},
+    {"NegativePlanesZ", -1, 4, 1},
+    {"NegativePlanesXY", -8, 4, 0},
+    // width x planes + 31 beyond 32 bits.
+    {"RowLengthBeyond32BitsZ", 8, 0x7FFFFFFF, 1},
+    {"RowLengthBeyond32BitsXY", 2, 0x7FFFFFF1, 0},
+};
+
+class LoadX10RefusedTest : public LoadTest, public testing::WithParamInterface<X10RefusedCase> {};
+
+TEST_P(LoadX10RefusedTest, RefusesBeforeReadingAnything) {
+  const X10RefusedCase& c = GetParam();
+  X10Fields f;
+  f.display_planes = c.planes;
+  f.pixmap_width = c.width;
+  f.pixmap_format = c.format;
+  f.window_ncolors = 2;
+  ASSERT_EQ(run(x10Accepting(f), 4), statusBadFormat);
+  EXPECT_EQ(loadtest::readerTrace(), Strings{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadX10RefusedTest, testing::ValuesIn(x10RefusedCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// The version 6 row length's sum may use all 32 bits and no more; the check
+// hands the reader the row length it formed.
+TEST(X10RowLength, BoundIsThe32BitSum) {
+  xwd::X10DumpHeader h{};
+  h.header_size = 40;
+  h.file_version = 6;
+  h.pixmap_format = 1;
+  h.pixmap_height = 1;
+  h.display_planes = 1;
+  h.pixmap_width = 0x7FFFFFFF;
+  xwd::DumpGeometry geometry{};
+  ASSERT_EQ(xwd::checkX10Header(&h, &geometry), statusOk);
+  EXPECT_EQ(geometry.rowLength, 0x10000000u);
+  h.display_planes = 2;
+  h.pixmap_width = 0x7FFFFFF0;  // 2 x width + 31 = 2^32 - 1
+  ASSERT_EQ(xwd::checkX10Header(&h, &geometry), statusOk);
+  EXPECT_EQ(geometry.rowLength, 0x1FFFFFFCu);
+  h.pixmap_width = 0x7FFFFFF1;
+  EXPECT_EQ(xwd::checkX10Header(&h, &geometry), statusBadFormat);
+}
 
 struct HostileCase {
   std::string name;
