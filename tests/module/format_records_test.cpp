@@ -416,7 +416,9 @@ TEST_F(FormatRoutines, DataOffsetsAndPlaneRows) {
   };
   for (const auto& c : x11) {
     xwd::X11DumpHeader h = x11Memory(c.headerSize, 1, c.ncolors);
-    EXPECT_EQ(xwd::x11DataOffset(&h), c.offset) << c.headerSize << " + 12 x " << c.ncolors;
+    uint64_t offset = 0;
+    EXPECT_EQ(xwd::x11DataOffset(&h, &offset), statusOk);
+    EXPECT_EQ(offset, c.offset) << c.headerSize << " + 12 x " << c.ncolors;
   }
 
   struct {
@@ -436,7 +438,9 @@ TEST_F(FormatRoutines, DataOffsetsAndPlaneRows) {
     xwd::X10DumpHeader h{};
     h.header_size = c.headerSize;
     h.window_ncolors = c.ncolors;
-    EXPECT_EQ(xwd::x10DataOffset(&h), c.offset) << c.headerSize << " + 8 x " << c.ncolors;
+    uint64_t offset = 0;
+    EXPECT_EQ(xwd::x10DataOffset(&h, &offset), statusOk);
+    EXPECT_EQ(offset, c.offset) << c.headerSize << " + 8 x " << c.ncolors;
   }
 
   struct {

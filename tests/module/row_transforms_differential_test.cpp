@@ -14,11 +14,10 @@ namespace {
 
 using Transform = Status (*)(uint8_t*, uint32_t, uint32_t);
 
-// A conversion that cannot fail, in the shape of the one that can.
-template <void (*convert)(uint8_t*, uint32_t)>
-Status infallible(uint8_t* row, uint32_t length, uint32_t) {
-  convert(row, length);
-  return statusOk;
+// A whole-row conversion in the shape of the one that takes a unit size.
+template <Status (*convert)(uint8_t*, uint32_t)>
+Status wholeRow(uint8_t* row, uint32_t length, uint32_t) {
+  return convert(row, length);
 }
 
 struct TransformCase {
@@ -29,8 +28,8 @@ struct TransformCase {
 };
 
 const TransformCase transformCases[] = {
-    {"bit reversal", infallible<xwd::reverseRowBits>, infallible<xwd::reverseRowBitsPlain>, 0},
-    {"nibble exchange", infallible<xwd::swapRowNibbles>, infallible<xwd::swapRowNibblesPlain>, 0},
+    {"bit reversal", wholeRow<xwd::reverseRowBits>, wholeRow<xwd::reverseRowBitsPlain>, 0},
+    {"nibble exchange", wholeRow<xwd::swapRowNibbles>, wholeRow<xwd::swapRowNibblesPlain>, 0},
     {"16-bit units", xwd::reverseRowUnits, xwd::reverseRowUnitsPlain, 2},
     {"32-bit units", xwd::reverseRowUnits, xwd::reverseRowUnitsPlain, 4},
 };

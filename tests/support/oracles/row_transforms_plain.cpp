@@ -6,7 +6,7 @@ namespace xwd {
 
 // Bit by bit rather than through the module's table, so that the table is
 // checked too.
-void reverseRowBitsPlain(uint8_t* row, uint32_t length) {
+Status reverseRowBitsPlain(uint8_t* row, uint32_t length) {
   for (uint32_t k = 0; k < length; ++k) {
     uint8_t reversed = 0;
     for (int bit = 0; bit < 8; ++bit)
@@ -14,6 +14,7 @@ void reverseRowBitsPlain(uint8_t* row, uint32_t length) {
         reversed |= uint8_t(0x80 >> bit);
     row[k] = reversed;
   }
+  return statusOk;
 }
 
 Status reverseRowUnitsPlain(uint8_t* row, uint32_t length, uint32_t unitBytes) {
@@ -30,9 +31,10 @@ Status reverseRowUnitsPlain(uint8_t* row, uint32_t length, uint32_t unitBytes) {
   return statusOk;
 }
 
-void swapRowNibblesPlain(uint8_t* row, uint32_t length) {
+Status swapRowNibblesPlain(uint8_t* row, uint32_t length) {
   for (uint32_t k = 0; k < length; ++k)
     row[k] = uint8_t(row[k] << 4 | row[k] >> 4);
+  return statusOk;
 }
 
 }  // namespace xwd

@@ -9,8 +9,8 @@
 namespace xwd {
 
 // Each takes the arguments of the module's form without "Plain" and gives its results.
-void reverseRowBitsPlain(uint8_t* row, uint32_t length);
+Status reverseRowBitsPlain(uint8_t* row, uint32_t length);
 Status reverseRowUnitsPlain(uint8_t* row, uint32_t length, uint32_t unitBytes);
-void swapRowNibblesPlain(uint8_t* row, uint32_t length);
+Status swapRowNibblesPlain(uint8_t* row, uint32_t length);
 
 }  // namespace xwd

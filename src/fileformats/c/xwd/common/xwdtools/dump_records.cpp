@@ -53,14 +53,16 @@ Status swapX10ColorEntry(X10ColorEntry* entry) {
   return swapFields(entry, sizeof *entry, widths, 4);
 }
 
-uint64_t x11DataOffset(const X11DumpHeader* header) {
+Status x11DataOffset(const X11DumpHeader* header, uint64_t* offset) {
   // Both terms are below 2^36, so the 64-bit sum cannot overflow.
-  return uint64_t{header->header_size} + uint64_t{x11ColorEntryBytes} * header->ncolors;
+  *offset = uint64_t{header->header_size} + uint64_t{x11ColorEntryBytes} * header->ncolors;
+  return statusOk;
 }
 
-uint64_t x10DataOffset(const X10DumpHeader* header) {
+Status x10DataOffset(const X10DumpHeader* header, uint64_t* offset) {
   uint64_t colors = header->window_ncolors > 0 ? uint64_t(header->window_ncolors) : 0;
-  return uint64_t{header->header_size} + uint64_t{x10ColorEntryBytes} * colors;
+  *offset = uint64_t{header->header_size} + uint64_t{x10ColorEntryBytes} * colors;
+  return statusOk;
 }
 
 Status planeRowLength(uint64_t pixmapWidth, uint64_t* length) {

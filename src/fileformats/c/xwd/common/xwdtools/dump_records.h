@@ -98,10 +98,10 @@ Status swapX11ColorEntry(X11ColorEntry* entry);
 Status swapX10ColorEntry(X10ColorEntry* entry);
 
 // The first image byte: header_size + 12 x ncolors, in 64 bits.
-uint64_t x11DataOffset(const X11DumpHeader* header);
+Status x11DataOffset(const X11DumpHeader* header, uint64_t* offset);
 // header_size + 8 x window_ncolors; a negative count adds nothing, so the data
 // never starts before the end of the header.
-uint64_t x10DataOffset(const X10DumpHeader* header);
+Status x10DataOffset(const X10DumpHeader* header, uint64_t* offset);
 // One row of one bit plane: (width + 31) / 32 x 4 bytes, in 64 bits;
 // statusBadFormat for a width that cannot be padded.
 Status planeRowLength(uint64_t pixmapWidth, uint64_t* length);

@@ -41,7 +41,11 @@ Status checkX11Header(const X11DumpHeader* header, DumpGeometry* geometry) {
     return statusBadFormat;  // broken: no such image format
   if (header->pixmap_height > maxSigned32)
     return statusBadFormat;  // unsupported: row indices reach the host as signed 32 bits
-  *geometry = DumpGeometry{x11DataOffset(header), header->bytes_per_line, {}};
+  uint64_t dataOffset = 0;
+  Status status = x11DataOffset(header, &dataOffset);
+  if (status != statusOk)
+    return status;
+  *geometry = DumpGeometry{dataOffset, header->bytes_per_line, {}};
   if (header->pixmap_format != 1)
     return statusOk;
 
@@ -85,7 +89,11 @@ Status checkX10Header(const X10DumpHeader* header, DumpGeometry* geometry) {
       addOverflows(bits, 31, &padded) || padded > 0xFFFFFFFF)
     return statusBadFormat;  // unsupported: a row of more bits than 32 bits can count
   const uint32_t rowLength = uint32_t(padded / 32 * 4);
-  *geometry = DumpGeometry{x10DataOffset(header), rowLength, {}};
+  uint64_t dataOffset = 0;
+  Status status = x10DataOffset(header, &dataOffset);
+  if (status != statusOk)
+    return status;
+  *geometry = DumpGeometry{dataOffset, rowLength, {}};
   if (header->pixmap_format != 0)
     return statusOk;
 

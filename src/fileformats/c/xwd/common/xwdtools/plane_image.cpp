@@ -64,8 +64,11 @@ Status readPlaneRows(FileHandle file, const PlaneLayout& layout, uint32_t row,
     // A cut file ends the load here: merging it would invent pixels.
     if (hkRead(file, plane, layout.planeRowLength) != layout.planeRowLength)
       return statusReadFailed;
-    if (reverseBits)
-      reverseRowBits(plane, layout.planeRowLength);
+    if (reverseBits) {
+      Status status = reverseRowBits(plane, layout.planeRowLength);
+      if (status != statusOk)
+        return status;
+    }
   }
   return statusOk;
 }

@@ -77,15 +77,14 @@ Status reorderBitmapRow(const X11DumpHeader* header, uint8_t* row, uint32_t leng
 
 // Bits are reversed only where a pixel is one bit; a 4-bit LSBFirst ZPixmap
 // keeps its first pixel in the low nibble; wider pixels are whole bytes.
-void convertPixelBits(const X11DumpHeader* header, uint8_t* row, uint32_t length) {
+Status convertPixelBits(const X11DumpHeader* header, uint8_t* row, uint32_t length) {
   const bool bitPixels =
       header->pixmap_format == 0 || (header->pixmap_format == 2 && header->bits_per_pixel == 1);
-  if (bitPixels) {
-    if (header->bitmap_bit_order == 0)
-      reverseRowBits(row, length);
-  } else if (header->pixmap_format == 2 && header->bits_per_pixel == 4 && header->byte_order == 0) {
-    swapRowNibbles(row, length);
-  }
+  if (bitPixels)
+    return header->bitmap_bit_order == 0 ? reverseRowBits(row, length) : statusOk;
+  if (header->pixmap_format == 2 && header->bits_per_pixel == 4 && header->byte_order == 0)
+    return swapRowNibbles(row, length);
+  return statusOk;
 }
 
 Status readX11Rows(const X11DumpHeader* header, uint32_t rowLength, FileHandle file,
@@ -101,8 +100,9 @@ Status readX11Rows(const X11DumpHeader* header, uint32_t rowLength, FileHandle f
       if (status != statusOk)
         return status;
     }
-    convertPixelBits(header, rowBuffer, rowLength);
-    Status status = deliverRow(request, rowBuffer, i, header->pixmap_height);
+    Status status = convertPixelBits(header, rowBuffer, rowLength);
+    if (status == statusOk)
+      status = deliverRow(request, rowBuffer, i, header->pixmap_height);
     if (status != statusOk)
       return status;
   }

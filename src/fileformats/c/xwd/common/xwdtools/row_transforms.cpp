@@ -47,7 +47,7 @@ inline uint64_t swapGroups(uint64_t word, uint64_t mask, unsigned shift) {
 
 }  // namespace
 
-void reverseRowBits(uint8_t* row, uint32_t length) {
+Status reverseRowBits(uint8_t* row, uint32_t length) {
   uint32_t k = 0;
   for (; k + 8 <= length; k += 8) {
     uint64_t word = load64(row + k);
@@ -58,6 +58,7 @@ void reverseRowBits(uint8_t* row, uint32_t length) {
   }
   for (; k < length; ++k)
     row[k] = reversedBits[row[k]];
+  return statusOk;
 }
 
 Status reverseRowUnits(uint8_t* row, uint32_t length, uint32_t unitBytes) {
@@ -93,12 +94,13 @@ Status reverseRowUnits(uint8_t* row, uint32_t length, uint32_t unitBytes) {
   return statusOk;
 }
 
-void swapRowNibbles(uint8_t* row, uint32_t length) {
+Status swapRowNibbles(uint8_t* row, uint32_t length) {
   uint32_t k = 0;
   for (; k + 8 <= length; k += 8)
     store64(row + k, swapGroups(load64(row + k), 0x0F0F0F0F0F0F0F0Full, 4));
   for (; k < length; ++k)
     row[k] = uint8_t(row[k] << 4 | row[k] >> 4);
+  return statusOk;
 }
 
 }  // namespace xwd

@@ -8,12 +8,12 @@
 namespace xwd {
 
 // Every byte replaced by its bits in reverse order.
-void reverseRowBits(uint8_t* row, uint32_t length);
+Status reverseRowBits(uint8_t* row, uint32_t length);
 // Every unit of unitBytes (2 or 4) bytes that ends before the row's last byte
 // has its bytes reversed; the unit ending on the last byte and a shorter
 // remainder stay as they are. Any other unit size: statusBadFormat, untouched.
 Status reverseRowUnits(uint8_t* row, uint32_t length, uint32_t unitBytes);
 // The two nibbles of every byte exchanged.
-void swapRowNibbles(uint8_t* row, uint32_t length);
+Status swapRowNibbles(uint8_t* row, uint32_t length);
 
 }  // namespace xwd
