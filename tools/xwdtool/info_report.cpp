@@ -200,8 +200,11 @@ std::string infoJson(const std::string& file, const XwdInfo& info) {
     json += field("displayType", std::to_string(d.displayType)) + field("planes", number(d.depth));
   }
   std::string notes = "[";
-  for (const std::string& note : noteTexts(d.notes))
-    notes += (notes.size() > 1 ? "," : "") + jsonString(note);
+  for (const std::string& note : noteTexts(d.notes)) {
+    if (notes.size() > 1)
+      notes += ',';
+    notes += jsonString(note);
+  }
   return json + field("ncolors", number(colormapCount(d))) +
          field("windowName", jsonString(d.windowName)) + field("dataSize", number(d.dataSize)) +
          field("compression", jsonString(info.compression)) + field("notes", notes + "]") +
