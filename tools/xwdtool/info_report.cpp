@@ -72,24 +72,30 @@ std::string plural(uint64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// Window names are bytes from the file: quoted, with control characters,
-// quotes and backslashes escaped so that they cannot move the terminal.
-std::string quoted(const char* text) {
+// text in double quotes, quotes and backslashes escaped by a backslash and
+// control characters by their code (JSON's \u00XX, else \xXX). Other bytes,
+// those above 0x7F among them, stay as they are.
+std::string escaped(const std::string& text, bool json) {
   std::string out = "\"";
-  for (const char* p = text; *p != '\0'; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
+  for (unsigned char c : text) {
     if (c == '"' || c == '\\') {
       out += '\\';
       out += char(c);
     } else if (c < 0x20 || c == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      out += escaped;
+      char code[8];
+      std::snprintf(code, sizeof code, json ? "\\u%04x" : "\\x%02x", c);
+      out += code;
     } else {
       out += char(c);
     }
   }
   return out + "\"";
+}
+
+// Window names are bytes from the file: escaped so that they cannot move the
+// terminal.
+std::string quoted(const char* text) {
+  return escaped(text, false);
 }
 
 std::vector<std::string> noteTexts(uint32_t notes) {
@@ -162,20 +168,7 @@ std::string failureLine(const std::string& file, Status status) {
 }
 
 std::string jsonString(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += char(c);
-    } else if (c < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += char(c);
-    }
-  }
-  return out + "\"";
+  return escaped(text, true);
 }
 
 std::string infoJson(const std::string& file, const XwdInfo& info) {
