@@ -67,6 +67,16 @@ uint8_t widen(uint32_t level, uint32_t bits) {
   return uint8_t(wide >> (filled - 8));
 }
 
+uint8_t scaleLevel(uint32_t level, uint32_t bits) {
+  const uint32_t top = (1u << bits) - 1;
+  return uint8_t((level * 255 + top / 2) / top);
+}
+
+uint32_t nearestLevel(uint8_t value, uint32_t bits) {
+  const uint32_t top = (1u << bits) - 1;
+  return (value * top + 127) / 255;
+}
+
 RgbImage colourSource(uint32_t width, uint32_t height, uint32_t redBits, uint32_t greenBits,
                       uint32_t blueBits) {
   RgbImage image{width, height, {}};
@@ -137,10 +147,14 @@ const char* readerName(Reader reader) {
 ReadResult readXwd(Reader reader, const std::string& path, const TempDir& scratch) {
   ReadResult result;
   if (reader == Reader::module) {
-    result.status = xwdtool::decodeXwd(testmodule::module(), path.c_str(), &result.image, nullptr);
+    xwdtool::XwdInfo info;
+    result.status = xwdtool::decodeXwd(testmodule::module(), path.c_str(), &result.image, &info,
+                                       &result.report);
+    result.header = info.pixels;
     if (result.status != statusOk) {
       result.image = RgbImage{};
-      result.error = "status " + std::to_string(result.status);
+      result.error = "status " + std::to_string(result.status) +
+                     (result.report.problem.empty() ? "" : ": " + result.report.problem);
     }
     return result;
   }
@@ -178,6 +192,17 @@ ReadResult readXwd(Reader reader, const std::string& path, const TempDir& scratc
     result.error += "unreadable output: " + detail;
   }
   return result;
+}
+
+RgbImage crop(const RgbImage& image, uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
+  RgbImage part{width, height, {}};
+  if (uint64_t(x) + width > image.width || uint64_t(y) + height > image.height)
+    return RgbImage{};
+  for (uint32_t row = y; row < y + height; ++row) {
+    const auto start = image.rgb.begin() + std::ptrdiff_t((size_t(row) * image.width + x) * 3);
+    part.rgb.insert(part.rgb.end(), start, start + std::ptrdiff_t(width) * 3);
+  }
+  return part;
 }
 
 }  // namespace interop
