@@ -90,6 +90,15 @@ RgbImage colourSource(uint32_t width, uint32_t height, uint32_t redBits, uint32_
   return image;
 }
 
+RgbImage scaledColourSource(uint32_t width, uint32_t height, uint32_t redBits, uint32_t greenBits,
+                            uint32_t blueBits) {
+  RgbImage image = colourSource(width, height, redBits, greenBits, blueBits);
+  const uint32_t bits[3] = {redBits, greenBits, blueBits};
+  for (size_t k = 0; k < image.rgb.size(); ++k)
+    image.rgb[k] = scaleLevel(uint32_t(image.rgb[k]) >> (8 - bits[k % 3]), bits[k % 3]);
+  return image;
+}
+
 RgbImage greySource(uint32_t width, uint32_t height) {
   RgbImage image{width, height, {}};
   for (uint32_t i = 0; i < width * height; ++i) {

@@ -40,6 +40,9 @@ uint32_t nearestLevel(uint8_t value, uint32_t bits);
 // redBits/greenBits/blueBits bits, grey levels, black and white.
 RgbImage colourSource(uint32_t width, uint32_t height, uint32_t redBits, uint32_t greenBits,
                       uint32_t blueBits);
+// The same levels spread evenly over 0 to 255 (scaleLevel), as X widens them.
+RgbImage scaledColourSource(uint32_t width, uint32_t height, uint32_t redBits, uint32_t greenBits,
+                            uint32_t blueBits);
 RgbImage greySource(uint32_t width, uint32_t height);
 RgbImage bilevelSource(uint32_t width, uint32_t height);
 // The eight colours of components 0 and 255 only.
