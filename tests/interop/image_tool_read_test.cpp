@@ -352,15 +352,7 @@ TEST_P(ImageToolFile, ReadsTheKnownPicture) {
         << (shown.image.rgb.empty() ? shown.error : interop::worstPixel(shown.image, mine.image));
   }
 
-  constexpr Reader peers[] = {Reader::xwdtopnm, Reader::imageMagick, Reader::graphicsMagick,
-                              Reader::ffmpeg};
-  for (size_t p = 0; p < 4; ++p) {
-    const interop::ReadResult theirs = interop::readXwd(peers[p], file, scratch);
-    EXPECT_STREQ(interop::outcomeName(interop::compareImages(theirs.image, known, tolerance)),
-                 interop::outcomeName(c.peers[p]))
-        << interop::readerName(peers[p]) << ": "
-        << (theirs.image.rgb.empty() ? theirs.error : interop::worstPixel(theirs.image, known));
-  }
+  interop::expectPeerOutcomes(file, known, tolerance, c.peers, scratch);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, ImageToolFile, testing::ValuesIn(toolCases),

@@ -167,15 +167,7 @@ TEST_P(MixedVisualDump, ReadsEveryWindowInItsOwnVisual) {
                                      : interop::worstPixel(xShown.image, mine.image));
   }
 
-  constexpr Reader peers[] = {Reader::xwdtopnm, Reader::imageMagick, Reader::graphicsMagick,
-                              Reader::ffmpeg};
-  for (size_t p = 0; p < 4; ++p) {
-    const interop::ReadResult theirs = interop::readXwd(peers[p], root, scratch);
-    EXPECT_STREQ(interop::outcomeName(interop::compareImages(theirs.image, truth, tolerance)),
-                 interop::outcomeName(c.peers[p]))
-        << interop::readerName(peers[p]) << ": "
-        << (theirs.image.rgb.empty() ? theirs.error : interop::worstPixel(theirs.image, truth));
-  }
+  interop::expectPeerOutcomes(root, truth, tolerance, c.peers, scratch);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, MixedVisualDump, testing::ValuesIn(mixedCases),

@@ -108,15 +108,7 @@ TEST_P(ModuleFile, ReadByIndependentReaders) {
   EXPECT_EQ(interop::compareImages(mine.image, source, 0), Outcome::exact)
       << "the tool's own file: " << mine.error;
 
-  constexpr Reader peers[] = {Reader::xwdtopnm, Reader::imageMagick, Reader::graphicsMagick,
-                              Reader::ffmpeg};
-  for (size_t k = 0; k < 4; ++k) {
-    const interop::ReadResult theirs = interop::readXwd(peers[k], file, scratch);
-    EXPECT_STREQ(interop::outcomeName(interop::compareImages(theirs.image, source, tolerance)),
-                 interop::outcomeName(c.peers[k]))
-        << interop::readerName(peers[k]) << ": "
-        << (theirs.image.rgb.empty() ? theirs.error : interop::worstPixel(theirs.image, source));
-  }
+  interop::expectPeerOutcomes(file, source, tolerance, c.peers, scratch);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, ModuleFile, testing::ValuesIn(writeCases),

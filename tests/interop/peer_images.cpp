@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <gtest/gtest.h>
+
 #include "module_under_test.h"
 #include "xwd_decode.h"
 
@@ -201,6 +203,16 @@ ReadResult readXwd(Reader reader, const std::string& path, const TempDir& scratc
     result.error += "unreadable output: " + detail;
   }
   return result;
+}
+
+void expectPeerOutcomes(const std::string& file, const RgbImage& truth, int tolerance,
+                        const Outcome (&want)[4], const TempDir& scratch, const std::string& what) {
+  for (size_t k = 0; k < 4; ++k) {
+    const ReadResult theirs = readXwd(peerReaders[k], file, scratch);
+    EXPECT_STREQ(outcomeName(compareImages(theirs.image, truth, tolerance)), outcomeName(want[k]))
+        << readerName(peerReaders[k]) << (what.empty() ? "" : " on the " + what) << ": "
+        << (theirs.image.rgb.empty() ? theirs.error : worstPixel(theirs.image, truth));
+  }
 }
 
 RgbImage crop(const RgbImage& image, uint32_t x, uint32_t y, uint32_t width, uint32_t height) {

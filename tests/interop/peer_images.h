@@ -65,6 +65,15 @@ struct ReadResult {
 // Reads the XWD file at `path` with `reader`, through a Netpbm file in `scratch`.
 ReadResult readXwd(Reader reader, const std::string& path, const TempDir& scratch);
 
+// The independent readers, in the order the tables give their outcomes.
+inline constexpr Reader peerReaders[4] = {Reader::xwdtopnm, Reader::imageMagick,
+                                          Reader::graphicsMagick, Reader::ffmpeg};
+// Each peer reads `file`; its picture against `truth`, within `tolerance`,
+// is to be want[k] (a test expectation each). `what` names the file.
+void expectPeerOutcomes(const std::string& file, const RgbImage& truth, int tolerance,
+                        const Outcome (&want)[4], const TempDir& scratch,
+                        const std::string& what = "");
+
 // The part of `image` at (x, y) of width x height; empty when it lies outside.
 RgbImage crop(const RgbImage& image, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
 

@@ -24,9 +24,6 @@ constexpr Outcome exact = Outcome::exact, close = Outcome::close, wrong = Outcom
 // A component the visual widened from fewer bits may be 2 off.
 constexpr int tolerance = 2;
 
-constexpr Reader peers[] = {Reader::xwdtopnm, Reader::imageMagick, Reader::graphicsMagick,
-                            Reader::ffmpeg};
-
 struct ScreenCase {
   const char* name;
   int depth;
@@ -126,15 +123,8 @@ TEST_P(XServerDump, ReadsThePaintedScreen) {
         << dumps[k].what << " against " << dumps[k - 1].what << ": "
         << interop::worstPixel(mine[k].image, mine[k - 1].image);
 
-  for (size_t p = 0; p < 4; ++p)
-    for (size_t k : {0, 1}) {
-      const interop::ReadResult theirs = interop::readXwd(peers[p], files[k], scratch);
-      const Outcome want = k == 0 ? c.peerZ[p] : c.peerXY[p];
-      EXPECT_STREQ(interop::outcomeName(interop::compareImages(theirs.image, screen, tolerance)),
-                   interop::outcomeName(want))
-          << interop::readerName(peers[p]) << " on the " << dumps[k].what << " dump: "
-          << (theirs.image.rgb.empty() ? theirs.error : interop::worstPixel(theirs.image, screen));
-    }
+  interop::expectPeerOutcomes(files[0], screen, tolerance, c.peerZ, scratch, dumps[0].what);
+  interop::expectPeerOutcomes(files[1], screen, tolerance, c.peerXY, scratch, dumps[1].what);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, XServerDump, testing::ValuesIn(screenCases),
