@@ -1,7 +1,8 @@
 // Root dumps of a screen whose windows are in other visuals than the root's:
 // xwud shows an 8-colour image in a visual it is told, over the painted root
 // pattern. xwd then writes the whole screen as 24-bit colour through each
-// window's own colormap, which is the file the tool has to read right.
+// window's own colormap, as ZPixmap and as XYPixmap, which are the files the
+// tool has to read right.
 #include <gtest/gtest.h>
 
 #include "painted_screen.h"
@@ -124,8 +125,10 @@ TEST_P(MixedVisualDump, ReadsEveryWindowInItsOwnVisual) {
   std::vector<interop::ReadResult> windows;
   for (const interop::Viewer& viewer : viewers)
     windows.push_back(interop::captureViewer(display, viewer, scratch));
-  const std::string root = scratch.file("root.xwd");
-  const std::string failure = interop::runXwd(display, {"-root"}, root);
+  const std::string root = scratch.file("root.xwd"), rootPlanes = scratch.file("root-xy.xwd");
+  std::string failure = interop::runXwd(display, {"-root"}, root);
+  if (failure.empty())
+    failure = interop::runXwd(display, {"-root", "-xy"}, rootPlanes);
   for (const interop::Viewer& viewer : viewers)
     if (viewer.pid != 0)
       interop::stopProcess(viewer.pid);
@@ -155,6 +158,13 @@ TEST_P(MixedVisualDump, ReadsEveryWindowInItsOwnVisual) {
   EXPECT_EQ(interop::compareImages(mine.image, truth, 0), Outcome::exact)
       << interop::worstPixel(mine.image, truth);
   EXPECT_EQ(mine.report.undescribedPixels, 0u);
+  // The same screen as planes: an XYPixmap that says bits_per_pixel 24.
+  const interop::ReadResult planes = interop::readXwd(Reader::module, rootPlanes, scratch);
+  EXPECT_EQ(planes.header.layout, uint32_t(xwdHostLayoutXYPixmap));
+  EXPECT_EQ(planes.header.bitsPerPixel, 24u);
+  EXPECT_EQ(interop::compareImages(planes.image, mine.image, 0), Outcome::exact)
+      << "XYPixmap against ZPixmap: "
+      << (planes.image.rgb.empty() ? planes.error : interop::worstPixel(planes.image, mine.image));
 
   if (c.rootAsPixels) {
     // The X server as the oracle: xwud shows the dump on a 24-bit screen as
