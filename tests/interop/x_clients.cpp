@@ -149,17 +149,20 @@ ReadResult captureViewer(const std::string& display, const Viewer& viewer, const
     previous.error = viewer.error;
     return previous;
   }
+  // Until the window's pixels have stayed the same over several dumps: one
+  // dumped before xwud has painted would show what lay under it.
+  constexpr int samePicturesWanted = 4;
   const std::string capture = scratch.file("viewer-" + viewer.window + ".xwd");
-  for (int attempt = 0; attempt < 40; ++attempt) {
-    if (!runXwd(display, {"-id", viewer.window}, capture).empty()) {
-      usleep(pollMicroseconds);
-      continue;
-    }
-    ReadResult now = readXwd(Reader::module, capture, scratch);
-    if (!now.image.rgb.empty() && now.image.rgb == previous.image.rgb)
-      return now;
-    previous = now;
+  int same = 0;
+  for (int attempt = 0; attempt < 80; ++attempt) {
     usleep(2 * pollMicroseconds);
+    if (!runXwd(display, {"-id", viewer.window}, capture).empty())
+      continue;
+    ReadResult now = readXwd(Reader::module, capture, scratch);
+    same = !now.image.rgb.empty() && now.image.rgb == previous.image.rgb ? same + 1 : 1;
+    if (same == samePicturesWanted)
+      return now;
+    previous = std::move(now);
   }
   ReadResult unsettled;
   unsettled.error = "the window never settled";
