@@ -25,11 +25,10 @@ Decoded decode(const std::vector<uint8_t>& file) {
   out.problem = description.problem;
   out.notes = description.notes;
   const uint64_t stride = uint64_t(description.width) * 3;
-  // Large widths only come with headers the load refuses.
-  if (stride * description.height <= (uint64_t{1} << 26))
-    out.rgb.assign(size_t(stride * description.height), 0xEE);
-  else
-    out.rgb.assign(3, 0xEE);
+  // Large images only come with headers the load refuses; an empty one still
+  // gets a buffer, so that the load answers the header and not the pointer.
+  const uint64_t size = stride * description.height;
+  out.rgb.assign(size > 0 && size <= (uint64_t{1} << 26) ? size_t(size) : 3, 0xEE);
   XwdHostRgbLoad result{};
   out.load = xwdHostLoadRgb(testmodule::module().load, name.c_str(), &description, out.rgb.data(),
                             stride, &result);
