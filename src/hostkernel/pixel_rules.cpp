@@ -271,6 +271,7 @@ Status completeDescription(XwdHostPixelDescription* d) {
     // The reader's row length, in its 32-bit arithmetic.
     const uint32_t row = (uint32_t(d->width) * d->depth + 31) / 32 * 4;
     d->deliveredRowBytes = row;
+    d->bytesPerLine = row;
     const bool planes = d->layout == xwdHostLayoutXYPixmap;
     if (!product(planes ? planeRowBytes(*d) : row, d->height, planes ? d->depth : 1, &size))
       size = UINT64_MAX;

@@ -139,6 +139,7 @@ TEST(PixelDescription, Version6Fields) {
   EXPECT_EQ(d.bitmapBitOrder, 1u);
   EXPECT_EQ(d.bitmapUnit, 32u);
   EXPECT_EQ(d.bitmapPad, 32u);
+  EXPECT_EQ(d.bytesPerLine, 8u);  // (10 x 4 + 31) / 32 x 4
   EXPECT_EQ(d.deliveredRowBytes, 8u);
   EXPECT_EQ(d.visualClass, uint32_t(xwdHostNoVisualClass));
   EXPECT_EQ(d.displayType, 2);
@@ -161,6 +162,7 @@ TEST(PixelDescription, Version6Fields) {
   image.colormap.clear();
   ASSERT_EQ(describeBytes(ximage::x10File(image), &d), statusOk);
   EXPECT_EQ(d.layout, uint32_t(xwdHostLayoutXYPixmap));
+  EXPECT_EQ(d.bytesPerLine, 4u);
   EXPECT_EQ(d.deliveredRowBytes, 4u);
   EXPECT_EQ(d.dataSize, 4u * 3 * 3);
   EXPECT_EQ(d.dataOffset, 44u);
