@@ -122,6 +122,9 @@ void checkX10Pixels(const XwdHostPixelDescription& d, Problem* p) {
     p->say("display_planes %d: version 6 pixels have 1 to 8 bits", int32_t(d.depth));
   else if (d.layout != xwdHostLayoutXYPixmap && d.layout != xwdHostLayoutZPixmap)
     p->say("pixmap_format %u is neither XYFormat (0) nor ZFormat (1)", d.layout);
+  else if (uint64_t(d.width) * d.depth + 31 > UINT32_MAX)
+    p->say("pixmap_width %u x display_planes %u: a row longer than the reader's 32-bit row length",
+           d.width, d.depth);
 }
 
 // The masks' own contradictions, said through p when given.
@@ -268,10 +271,10 @@ Status completeDescription(XwdHostPixelDescription* d) {
               classNames[d->visualClass], d->depth);
     }
   } else {
-    // The reader's row length, in its 32-bit arithmetic.
-    const uint32_t row = (uint32_t(d->width) * d->depth + 31) / 32 * 4;
+    // The reader's row length; its sum must fit in 32 bits (see checkX10Pixels).
+    const uint64_t row = (uint64_t(d->width) * d->depth + 31) / 32 * 4;
     d->deliveredRowBytes = row;
-    d->bytesPerLine = row;
+    d->bytesPerLine = row <= UINT32_MAX ? uint32_t(row) : UINT32_MAX;
     const bool planes = d->layout == xwdHostLayoutXYPixmap;
     if (!product(planes ? planeRowBytes(*d) : row, d->height, planes ? d->depth : 1, &size))
       size = UINT64_MAX;

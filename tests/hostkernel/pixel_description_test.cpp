@@ -502,6 +502,9 @@ std::vector<Refusal> refusals() {
       {"version 6: pixmap_width -3",
        x10With([](testdump::X10Fields& f) { f.pixmap_width = -3; }),
        {"pixmap_width -3"}},
+      {"version 6: rows longer than 32 bits count",
+       x10With([](testdump::X10Fields& f) { f.pixmap_width = 0x20000000; }),
+       {"pixmap_width 536870912", "display_planes 8"}},
   };
 }
 
