@@ -34,7 +34,7 @@ bool product(uint64_t a, uint64_t b, uint64_t c, uint64_t* out) {
 
 struct Problem {
   XwdHostPixelDescription* d;
-  bool found = false;
+  bool found = d->problem[0] != '\0';  // one the reading of the header found
   __attribute__((format(printf, 2, 3))) void say(const char* format, ...) {
     if (found)
       return;  // the first contradiction is the one reported
@@ -120,8 +120,6 @@ void checkX10Pixels(const XwdHostPixelDescription& d, Problem* p) {
            int32_t(d.height));
   else if (int32_t(d.depth) < 1 || int32_t(d.depth) > 8)
     p->say("display_planes %d: version 6 pixels have 1 to 8 bits", int32_t(d.depth));
-  else if (d.layout != xwdHostLayoutXYPixmap && d.layout != xwdHostLayoutZPixmap)
-    p->say("pixmap_format %u is neither XYFormat (0) nor ZFormat (1)", d.layout);
   else if (uint64_t(d.width) * d.depth + 31 > UINT32_MAX)
     p->say("pixmap_width %u x display_planes %u: a row longer than the reader's 32-bit row length",
            d.width, d.depth);
