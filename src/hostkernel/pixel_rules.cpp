@@ -51,6 +51,18 @@ bool contiguous(uint32_t mask) {
   return (low & (low + 1)) == 0;
 }
 
+// Where byte and bit order differ, 1-bit data is found unit by unit, so the
+// units holding the row's pixels must lie within it: what bitGroupMap needs,
+// worked out without building its map of (width + 7) / 8 entries.
+bool unitsFitRow(const XwdHostPixelDescription& d) {
+  const uint64_t unitBytes = d.bitmapUnit / 8;
+  if (d.byteOrder == d.bitmapBitOrder || (unitBytes != 2 && unitBytes != 4))
+    return true;
+  const uint64_t length = d.layout == xwdHostLayoutXYPixmap ? planeRowBytes(d) : d.bytesPerLine;
+  const uint64_t groups = (uint64_t(d.width) + 7) / 8;
+  return (groups + unitBytes - 1) / unitBytes * unitBytes <= length;
+}
+
 void checkX11Layout(const XwdHostPixelDescription& d, Problem* p) {
   const uint32_t bpp = d.bitsPerPixel, depth = d.depth;
   if (d.layout == xwdHostLayoutZPixmap) {
@@ -96,12 +108,11 @@ void checkX11Pixels(const XwdHostPixelDescription& d, Problem* p) {
   if (p->found)
     return;
   const bool bitData = d.layout != xwdHostLayoutZPixmap || d.bitsPerPixel == 1;
-  std::vector<uint32_t> map;
   if (bitData && d.byteOrder != d.bitmapBitOrder && d.bitmapUnit != 8 && d.bitmapUnit != 16 &&
       d.bitmapUnit != 32)
     p->say("bitmap_unit %u is not 8, 16 or 32, where byte_order and bitmap_bit_order differ",
            d.bitmapUnit);
-  else if (bitData && bitGroupMap(d, &map) != statusOk)
+  else if (bitData && !unitsFitRow(d))
     p->say("bytes_per_line %u is not a whole number of %u-bit units", d.bytesPerLine, d.bitmapUnit);
   if (d.visualClass <= xwdHostPseudoColor && d.colorCount > 0 && d.depth > 16)
     p->say(

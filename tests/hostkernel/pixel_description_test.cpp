@@ -272,6 +272,44 @@ TEST(PixelDescription, TooManyColormapEntriesAreNotRead) {
   xwdHostDescriptionRelease(&d);
 }
 
+// Whether the units of the widest 1-bit rows lie within them is worked out
+// from the header, not pixel group by pixel group.
+TEST(PixelDescription, WidestBitRowsWithTurnedUnits) {
+  struct Case {
+    uint32_t format, bytesPerLine;
+    bool shown;
+  };
+  const Case cases[] = {
+      {0, 0x20000000, true},
+      {0, 0x1FFFFFFF, false},
+      {2, 0x20000000, true},
+      {2, 0x1FFFFFFE, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("pixmap_format " + std::to_string(c.format) + ", bytes_per_line " +
+                 std::to_string(c.bytesPerLine));
+    testdump::X11Fields f;
+    f.pixmap_format = c.format;
+    f.pixmap_depth = f.bits_per_pixel = 1;
+    f.pixmap_width = 0xFFFFFFF0;  // 0x1FFFFFFE bytes of pixels
+    f.pixmap_height = 1;
+    f.byte_order = 0;
+    f.bitmap_unit = 32;
+    f.bitmap_pad = 32;
+    f.bytes_per_line = c.bytesPerLine;
+    bytes file = testdump::x11Header(f);
+    file.resize(file.size() + 64, 0);
+    XwdHostPixelDescription d;
+    ASSERT_EQ(describeBytes(file, &d), statusOk);
+    if (c.shown)
+      EXPECT_STREQ(d.problem, "");
+    else
+      EXPECT_NE(std::string(d.problem).find("32-bit units"), std::string::npos) << d.problem;
+    EXPECT_EQ(d.deliveredRowBytes, c.bytesPerLine);
+    xwdHostDescriptionRelease(&d);
+  }
+}
+
 TEST(PixelDescription, WindowNames) {
   const std::string long300(300, 'w');
   struct Case {
