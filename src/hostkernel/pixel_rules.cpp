@@ -113,7 +113,10 @@ void checkX11Pixels(const XwdHostPixelDescription& d, Problem* p) {
     p->say("bitmap_unit %u is not 8, 16 or 32, where byte_order and bitmap_bit_order differ",
            d.bitmapUnit);
   else if (bitData && !unitsFitRow(d))
-    p->say("bytes_per_line %u is not a whole number of %u-bit units", d.bytesPerLine, d.bitmapUnit);
+    p->say(
+        "bytes_per_line %u does not hold the whole %u-bit units of %u pixels, where byte_order "
+        "and bitmap_bit_order differ",
+        d.bytesPerLine, d.bitmapUnit, d.width);
   if (d.visualClass <= xwdHostPseudoColor && d.colorCount > 0 && d.depth > 16)
     p->say(
         "a %s colormap (ncolors %u) for pixmap_depth %u: colormaps are looked up for up to 16 "
