@@ -532,7 +532,7 @@ std::vector<RefusedCase> refusedCases() {
       {"depth_above_bits_per_pixel", deep, "pixmap_depth 16 does not fit in bits_per_pixel 8"},
       {"rows_too_short", zPixmap(8, 8, 64, 2, 8, 0),
        "bytes_per_line 8 cannot hold 64 pixels of 8 bits"},
-      {"XYBitmap_of_depth_8", bitmap8, "an XYBitmap has pixmap_depth 1, not 8"},
+      {"XYBitmap_of_depth_8", bitmap8, "an XYBitmap of pixmap_depth 8: a bitmap has 1 bit a pixel"},
       {"XYPixmap_row_not_the_plane_row", planeRow,
        "bytes_per_line 8 is not the XYPixmap plane row of 4 bytes"},
       {"byte_order_2", order2, "byte_order 2 is neither LSBFirst (0) nor MSBFirst (1)"},
@@ -547,12 +547,15 @@ std::vector<RefusedCase> refusedCases() {
        "red_mask 0xffff80 is wider than 16 bits"},
       {"masks_overlap", withMasks(true16, 0xF800, 0x0FE0, 0x001F), "overlap"},
       {"TrueColor_without_masks_at_depth_2", zPixmap(2, 8, 4, 2, 4, 4),
-       "a TrueColor pixel of 2 bits without masks has no room for three channels"},
+       "a TrueColor pixel of pixmap_depth 2 without masks has no room for three channels"},
       {"colormap_for_24_bit_pixels", wideColormap,
-       "a PseudoColor colormap for pixels of 24 bits: colormaps are looked up for up to 16 bits"},
+       "a PseudoColor colormap (ncolors 2) for pixmap_depth 24: colormaps are looked up for up to "
+       "16 "
+       "bits"},
       {"ncolors_above_65536", tooMany, "ncolors 70000 is more than a colormap holds (65536)"},
       {"bitmap_unit_24_with_orders_apart", unit24, "bitmap_unit 24 is not 8, 16 or 32"},
-      {"rows_not_whole_units", halfUnits, "bytes_per_line 6 is not a whole number of 32-bit units"},
+      {"rows_not_whole_units", halfUnits,
+       "bytes_per_line 6 does not hold the whole 32-bit units of 40 pixels"},
   };
 }
 
