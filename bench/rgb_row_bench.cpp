@@ -29,6 +29,8 @@ struct KnownPixel {
   uint8_t rgb[3];
 };
 
+using Known = KnownPixel[4];
+
 struct RowCase {
   const char* name;
   uint32_t format;  // pixmap_format: 1 XYPixmap, 2 ZPixmap
@@ -36,136 +38,51 @@ struct RowCase {
   uint32_t bitsPerPixel;  // 1 in an XYPixmap, as the header states it
   uint32_t byteOrder;     // also the bit order: both orders alike, as servers write
   uint32_t visualClass;
-  uint32_t masks[3];
+  const uint32_t* masks;  // red, green, blue
   Colormap colormap;
-  KnownPixel known[4];
+  const Known& known;
 };
+
+const uint32_t noMasks[3] = {0, 0, 0};
+const uint32_t rgb565[3] = {0xF800, 0x07E0, 0x001F};
+const uint32_t rgb888[3] = {0xFF0000, 0xFF00, 0xFF};
+const uint32_t rgb101010[3] = {0x3FF00000, 0x000FFC00, 0x000003FF};
 
 // Colours by hand: a PseudoColor entry k is (3k, 5k, 7k) mod 256 in the high
 // byte; a DirectColor entry k (pixel k in all three fields) has red k, green
 // 1023 - k and blue 3k mod 1024 in its top 10 bits, so its 8-bit levels are
 // the top 8 of those; channels without colormap widen linearly, rounded.
+const Known pseudoKnown = {
+    {0, {0, 0, 0}}, {1, {3, 5, 7}}, {255, {253, 251, 249}}, {100, {44, 244, 188}}};
+const Known rgb565Known = {
+    {0xF800, {255, 0, 0}}, {0x07E0, {0, 255, 0}}, {0x8410, {132, 130, 132}}, {0x0821, {8, 4, 8}}};
+const Known rgb888Known = {{0x123456, {0x12, 0x34, 0x56}},
+                           {0xFF0000, {255, 0, 0}},
+                           {0x00FF01, {0, 255, 1}},
+                           {0xA0B0C0, {0xA0, 0xB0, 0xC0}}};
+const Known true32Known = {{0x00123456, {0x12, 0x34, 0x56}},
+                           {0xFF000000, {0, 0, 0}},
+                           {0xFFA0B0C0, {0xA0, 0xB0, 0xC0}},
+                           {0x000000FF, {0, 0, 255}}};
+const Known direct30Known = {{0x00000000, {0, 255, 0}},
+                             {0x3FF00200, {255, 255, 128}},
+                             {0x00100401, {0, 255, 0}},
+                             {0xC0000000 | 400u << 20 | 4u << 10 | 300u, {100, 254, 225}}};
+const Known bitsKnown = {
+    {1, {255, 255, 255}}, {0, {0, 0, 0}}, {0, {0, 0, 0}}, {1, {255, 255, 255}}};
+
 const RowCase rowCases[] = {
-    {"Pseudo8",
-     2,
-     8,
-     8,
-     0,
-     xwdHostPseudoColor,
-     {0, 0, 0},
-     Colormap::pseudo256,
-     {{0, {0, 0, 0}}, {1, {3, 5, 7}}, {255, {253, 251, 249}}, {100, {44, 244, 188}}}},
-    {"Rgb565Lsb",
-     2,
-     16,
-     16,
-     0,
-     xwdHostTrueColor,
-     {0xF800, 0x07E0, 0x001F},
-     Colormap::none,
-     {{0xF800, {255, 0, 0}},
-      {0x07E0, {0, 255, 0}},
-      {0x001F, {0, 0, 255}},
-      {0x8410, {132, 130, 132}}}},
-    {"Rgb565Msb",
-     2,
-     16,
-     16,
-     1,
-     xwdHostTrueColor,
-     {0xF800, 0x07E0, 0x001F},
-     Colormap::none,
-     {{0xF800, {255, 0, 0}}, {0x07E0, {0, 255, 0}}, {0x001F, {0, 0, 255}}, {0x0821, {8, 4, 8}}}},
-    {"Rgb24Lsb",
-     2,
-     24,
-     24,
-     0,
-     xwdHostTrueColor,
-     {0xFF0000, 0xFF00, 0xFF},
-     Colormap::none,
-     {{0x123456, {0x12, 0x34, 0x56}},
-      {0xFF0000, {255, 0, 0}},
-      {0x00FF01, {0, 255, 1}},
-      {0xA0B0C0, {0xA0, 0xB0, 0xC0}}}},
-    {"Rgb24Msb",
-     2,
-     24,
-     24,
-     1,
-     xwdHostTrueColor,
-     {0xFF0000, 0xFF00, 0xFF},
-     Colormap::none,
-     {{0x123456, {0x12, 0x34, 0x56}},
-      {0xFF0000, {255, 0, 0}},
-      {0x00FF01, {0, 255, 1}},
-      {0xA0B0C0, {0xA0, 0xB0, 0xC0}}}},
-    {"True32Lsb",
-     2,
-     24,
-     32,
-     0,
-     xwdHostTrueColor,
-     {0xFF0000, 0xFF00, 0xFF},
-     Colormap::none,
-     {{0x00123456, {0x12, 0x34, 0x56}},
-      {0xFF000000, {0, 0, 0}},
-      {0xFFA0B0C0, {0xA0, 0xB0, 0xC0}},
-      {0x000000FF, {0, 0, 255}}}},
-    {"True32Msb",
-     2,
-     24,
-     32,
-     1,
-     xwdHostTrueColor,
-     {0xFF0000, 0xFF00, 0xFF},
-     Colormap::none,
-     {{0x00123456, {0x12, 0x34, 0x56}},
-      {0xFF000000, {0, 0, 0}},
-      {0xFFA0B0C0, {0xA0, 0xB0, 0xC0}},
-      {0x000000FF, {0, 0, 255}}}},
-    {"Direct30",
-     2,
-     30,
-     32,
-     0,
-     xwdHostDirectColor,
-     {0x3FF00000, 0x000FFC00, 0x000003FF},
-     Colormap::direct1024,
-     {{0x00000000, {0, 255, 0}},
-      {0x3FF00200, {255, 255, 128}},
-      {0x00100401, {0, 255, 0}},
-      {0xC0000000 | 400u << 20 | 4u << 10 | 300u, {100, 254, 225}}}},
-    {"Bits1",
-     2,
-     1,
-     1,
-     0,
-     xwdHostStaticGray,
-     {0, 0, 0},
-     Colormap::grey2,
-     {{1, {255, 255, 255}}, {0, {0, 0, 0}}, {0, {0, 0, 0}}, {1, {255, 255, 255}}}},
-    {"XYPixmap8",
-     1,
-     8,
-     1,
-     0,
-     xwdHostPseudoColor,
-     {0, 0, 0},
-     Colormap::pseudo256,
-     {{0, {0, 0, 0}}, {1, {3, 5, 7}}, {255, {253, 251, 249}}, {100, {44, 244, 188}}}},
-    {"XYPixmap24",
-     1,
-     24,
-     1,
-     0,
-     xwdHostTrueColor,
-     {0xFF0000, 0xFF00, 0xFF},
-     Colormap::none,
-     {{0x123456, {0x12, 0x34, 0x56}},
-      {0xFF0000, {255, 0, 0}},
-      {0x00FF01, {0, 255, 1}},
-      {0xA0B0C0, {0xA0, 0xB0, 0xC0}}}},
+    {"Pseudo8", 2, 8, 8, 0, xwdHostPseudoColor, noMasks, Colormap::pseudo256, pseudoKnown},
+    {"Rgb565Lsb", 2, 16, 16, 0, xwdHostTrueColor, rgb565, Colormap::none, rgb565Known},
+    {"Rgb565Msb", 2, 16, 16, 1, xwdHostTrueColor, rgb565, Colormap::none, rgb565Known},
+    {"Rgb24Lsb", 2, 24, 24, 0, xwdHostTrueColor, rgb888, Colormap::none, rgb888Known},
+    {"Rgb24Msb", 2, 24, 24, 1, xwdHostTrueColor, rgb888, Colormap::none, rgb888Known},
+    {"True32Lsb", 2, 24, 32, 0, xwdHostTrueColor, rgb888, Colormap::none, true32Known},
+    {"True32Msb", 2, 24, 32, 1, xwdHostTrueColor, rgb888, Colormap::none, true32Known},
+    {"Direct30", 2, 30, 32, 0, xwdHostDirectColor, rgb101010, Colormap::direct1024, direct30Known},
+    {"Bits1", 2, 1, 1, 0, xwdHostStaticGray, noMasks, Colormap::grey2, bitsKnown},
+    {"XYPixmap8", 1, 8, 1, 0, xwdHostPseudoColor, noMasks, Colormap::pseudo256, pseudoKnown},
+    {"XYPixmap24", 1, 24, 1, 0, xwdHostTrueColor, rgb888, Colormap::none, rgb888Known},
 };
 
 void putBig(std::vector<uint8_t>* bytes, size_t at, uint32_t width, uint32_t value) {
