@@ -418,6 +418,7 @@ inline void putWords(uint32_t width, uint8_t* rgb, WordAt wordAt) {
   if (width == 0)
     return;
   uint32_t x = 0;
+#pragma GCC unroll 4
   for (; x + 1 < width; ++x) {
     const uint32_t word = wordAt(x);
     std::memcpy(rgb + size_t(x) * 3, &word, 4);
@@ -480,15 +481,33 @@ inline uint32_t pixelValue(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
-template <Converter::Source source, uint32_t step>
+// Shifts known when compiled free the registers a shift by a variable amount
+// ties up; -1 takes the channel's own.
+template <Converter::Source source, uint32_t step, int redShift, int greenShift, int blueShift>
 void channelWordsRow(const Converter& c, const uint8_t* row, uint8_t* rgb) {
-  const Channel r = c.channels[0], g = c.channels[1], b = c.channels[2];
+  const uint32_t rs = redShift < 0 ? c.channels[0].shift : uint32_t(redShift);
+  const uint32_t gs = greenShift < 0 ? c.channels[1].shift : uint32_t(greenShift);
+  const uint32_t bs = blueShift < 0 ? c.channels[2].shift : uint32_t(blueShift);
+  const uint32_t rm = c.channels[0].mask >> rs, gm = c.channels[1].mask >> gs,
+                 bm = c.channels[2].mask >> bs;
   const uint32_t *wr = c.channelWords[0].data(), *wg = c.channelWords[1].data(),
                  *wb = c.channelWords[2].data();
   putWords(c.width, rgb, [&](uint32_t x) {
     const uint32_t v = pixelValue<source>(row + size_t(x) * step);
-    return wr[(v & r.mask) >> r.shift] | wg[(v & g.mask) >> g.shift] | wb[(v & b.mask) >> b.shift];
+    return wr[v >> rs & rm] | wg[v >> gs & gm] | wb[v >> bs & bm];
   });
+}
+
+// Depth-30 screens' 10-bit and DirectColor's 8-bit channels, red at the top.
+template <Converter::Source source, uint32_t step>
+void channelWordsRow(const Converter& c, const uint8_t* row, uint8_t* rgb) {
+  const uint32_t rs = c.channels[0].shift, gs = c.channels[1].shift, bs = c.channels[2].shift;
+  if (rs == 20 && gs == 10 && bs == 0)
+    channelWordsRow<source, step, 20, 10, 0>(c, row, rgb);
+  else if (rs == 16 && gs == 8 && bs == 0)
+    channelWordsRow<source, step, 16, 8, 0>(c, row, rgb);
+  else
+    channelWordsRow<source, step, -1, -1, -1>(c, row, rgb);
 }
 
 // Each whole byte of 1-, 2- or 4-bit pixels gives its pixels' bytes at once.
