@@ -436,7 +436,7 @@ void copyDirectBytes(const Converter& c, const uint8_t* row, uint8_t* rgb) {
   const uint32_t r = c.channelByte[0], g = c.channelByte[1], b = c.channelByte[2];
   const uint32_t w = c.width;
   if (step == 3 && r == 0 && g == 1 && b == 2) {
-    std::memcpy(rgb, row, size_t(w) * 3);  // MSBFirst 8-8-8: the row already is RGB
+    std::memcpy(rgb, row, size_t(w) * 3);  // red, green, blue in that order: already RGB
     return;
   }
   if constexpr (std::endian::native == std::endian::little) {
