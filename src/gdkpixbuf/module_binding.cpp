@@ -66,7 +66,7 @@ Status moduleBindingOpen(ModuleBinding* binding, char* reason, size_t size) {
   // Already loaded as the loader's dependency: this only makes it global.
   binding->host = dlopen(host.dli_fname, RTLD_NOW | RTLD_GLOBAL | RTLD_NOLOAD);
   if (binding->host == nullptr) {
-    say(reason, size, host.dli_fname, dlerror());
+    say(reason, size, host.dli_fname, "the XWD host kernel library is not loaded");
     return statusOpenFailed;
   }
   char path[4096];
@@ -77,8 +77,12 @@ Status moduleBindingOpen(ModuleBinding* binding, char* reason, size_t size) {
   }
   const Status status = xwdModuleOpen(path, &binding->module);
   if (status != statusOk) {
+    // dlopen's own words name the file.
     const char* detail = dlerror();
-    say(reason, size, path, status == statusBadFormat ? "not the XWD filter module" : detail);
+    if (status == statusBadFormat || detail == nullptr)
+      say(reason, size, path, "not the XWD filter module");
+    else
+      std::snprintf(reason, size, "%s", detail);
     moduleBindingRelease(binding);
     return statusOpenFailed;
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "dump_bytes.h"
@@ -197,6 +198,22 @@ TEST_P(Refusal, GivesNoPixbufAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(BadFiles, Refusal, testing::ValuesIn(refusalCases),
                          [](const auto& param) { return std::string(param.param.label); });
+
+// The module is found per request, so a wrong XWD_PIXBUF_MODULE shows at once.
+TEST_F(FileRecognition, SaysSoWhenTheModuleCannotBeLoaded) {
+  const std::string path = scratch_.file("fine.xwd");
+  testsupport::writeFile(path, version7File());
+  const std::string missing = scratch_.file("missing.so");
+  setenv("XWD_PIXBUF_MODULE", missing.c_str(), 1);
+  const PixbufRead read = readWithPixbuf(path);
+  unsetenv("XWD_PIXBUF_MODULE");
+  EXPECT_TRUE(read.image.rgb.empty());
+  EXPECT_EQ(read.errorCode, GDK_PIXBUF_ERROR_FAILED);
+  EXPECT_NE(read.error.find("the XWD filter module cannot be loaded: " + missing),
+            std::string::npos)
+      << read.error;
+  EXPECT_EQ(readWithPixbuf(path).error, "") << "once the variable is gone";
+}
 
 using ToolAgreement = PixbufTest;
 
