@@ -49,7 +49,14 @@ xwdtool::RgbImage picture(uint32_t side) {
 // A loader cache naming only the built loader, for this process.
 void useBuiltLoader(const BenchFiles& files) {
   const std::string cache = files.folder + "/loaders.cache";
-  const std::string command = std::string("'") + XWD_PIXBUF_QUERY_LOADERS + "' '" +
+  // An instrumented loader needs the sanitizer's runtime in the program
+  // that opens it.
+  const std::string preload = XWD_PIXBUF_PRELOAD;
+  const std::string environment =
+      preload.empty()
+          ? ""
+          : "LD_PRELOAD='" + preload + "' ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 ";
+  const std::string command = environment + "'" + XWD_PIXBUF_QUERY_LOADERS + "' '" +
                               XWD_PIXBUF_LOADER_PATH + "' > '" + cache + "'";
   if (std::system(command.c_str()) != 0)
     stop("gdk-pixbuf-query-loaders failed");
