@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 namespace xwdpixbuf {
 
@@ -20,10 +19,13 @@ int openUnlinked(const char* dir) {
   int fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
     return fd;
-  std::string name = std::string(dir) + "/xwd-pixbuf-XXXXXX";
-  fd = mkostemp(name.data(), O_CLOEXEC);  // 0600
+  char name[4096];
+  const int length = std::snprintf(name, sizeof name, "%s/xwd-pixbuf-XXXXXX", dir);
+  if (length <= 0 || size_t(length) >= sizeof name)
+    return -1;
+  fd = mkostemp(name, O_CLOEXEC);  // 0600
   if (fd >= 0)
-    unlink(name.c_str());
+    unlink(name);
   return fd;
 }
 
