@@ -107,8 +107,8 @@ using ImageViewer = PixbufTest;
 TEST_F(ImageViewer, EogShowsThePictureInItsWindow) {
   if (std::string(XWD_PIXBUF_PRELOAD) != "")
     GTEST_SKIP() << "an instrumented loader opens in eog only with the sanitizer's runtime "
-                    "preloaded, and eog then hangs in its own start (libpeas); the default and "
-                    "valgrind builds run this test";
+                    "preloaded, and eog then hangs in its own start (libpeas, seen with ASan); the "
+                    "default and valgrind builds run this test";
   PIXBUF_REQUIRE_PROGRAMS("eog", "dbus-run-session", "Xvfb", "xwd", "xwininfo");
   XDisplay display;
   ASSERT_TRUE(startXDisplay(800, 600, 24, &display)) << display.failure;

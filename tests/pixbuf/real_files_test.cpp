@@ -43,6 +43,11 @@ struct ToolCase {
   bool rawIs565 = false;
 };
 
+// Test names and failures show the case by its label.
+void PrintTo(const ToolCase& c, std::ostream* out) {
+  *out << c.label;
+}
+
 std::string imageMagick() {
   return findProgram("convert-im6.q16").empty() ? "convert" : "convert-im6.q16";
 }
@@ -118,6 +123,11 @@ struct ScreenCase {
   int depth;
   bool planes;
 };
+
+// Test names and failures show the case by its label.
+void PrintTo(const ScreenCase& c, std::ostream* out) {
+  *out << c.label;
+}
 
 const ScreenCase screenCases[] = {
     {"Depth24ZPixmap", 24, false}, {"Depth24XYPixmap", 24, true}, {"Depth16ZPixmap", 16, false},

@@ -111,6 +111,11 @@ struct RefusalCase {
   const char* words;  // in the message
 };
 
+// Test names and failures show the case by its label.
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+  *out << c.label;
+}
+
 std::vector<uint8_t> withFields(X11Fields fields, size_t dataBytes) {
   std::vector<uint8_t> bytes = testdump::x11Header(fields);
   bytes.resize(bytes.size() + dataBytes, 0x5A);

@@ -50,6 +50,11 @@ struct SaveCase {
   int imageMagickTolerance;
 };
 
+// Test names and failures show the case by its label.
+void PrintTo(const SaveCase& c, std::ostream* out) {
+  *out << c.label;
+}
+
 const SaveCase saveCases[] = {
     {"TwelveColoursAsEightBits", twelveColours, 8, 1},
     {"ManyColoursAsThirtyTwoBits", manyColours, 32, 0},
