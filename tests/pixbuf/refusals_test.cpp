@@ -12,6 +12,8 @@
 #include "dump_bytes.h"
 #include "pixbuf_setup.h"
 #include "xwdfilter/status.h"
+#include "xwdhost/host_kernel_reference.h"
+#include "xwdhost/pixel_description.h"
 
 namespace pixbuftest {
 
@@ -108,7 +110,7 @@ struct RefusalCase {
   const char* label;
   std::vector<uint8_t> (*bytes)();
   int errorCode;      // GdkPixbufError
-  const char* words;  // in the message
+  const char* words;  // in the message; null: the header's own problem text
 };
 
 // Test names and failures show the case by its label.
@@ -136,14 +138,14 @@ const RefusalCase refusalCases[] = {
        fields.bits_per_pixel = 12;
        return withFields(fields, 8);
      },
-     GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "bits_per_pixel 12 is not a size X stores"},
+     GDK_PIXBUF_ERROR_CORRUPT_IMAGE, nullptr},
     {"NoPixels",
      [] {
        X11Fields fields;
        fields.pixmap_width = 0;
        return withFields(fields, 8);
      },
-     GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "an image of 0 x 2 pixels"},
+     GDK_PIXBUF_ERROR_CORRUPT_IMAGE, nullptr},
     {"CutInsideItsHeader",
      [] {
        std::vector<uint8_t> bytes = version7File();
@@ -186,19 +188,32 @@ const RefusalCase refusalCases[] = {
 
 class Refusal : public PixbufTest, public testing::WithParamInterface<RefusalCase> {};
 
+// Why the host library says the file's pixels cannot be shown.
+std::string problemOf(const std::string& path) {
+  XwdHostPixelDescription description;
+  const FileHandle file = hkOpen(path.c_str(), hkOpenRead, hkPermissionRead);
+  const Status status = xwdHostDescribe(file, &description);
+  hkClose(file);
+  const std::string problem = status == statusOk ? description.problem : "";
+  xwdHostDescriptionRelease(&description);
+  return problem;
+}
+
 TEST_P(Refusal, GivesNoPixbufAndSaysWhy) {
   const RefusalCase& c = GetParam();
   const std::string path = scratch_.file("bad.xwd");
   testsupport::writeFile(path, c.bytes());
+  const std::string words = c.words ? c.words : problemOf(path);
+  ASSERT_NE(words, "") << "the header names no problem";
   const PixbufRead whole = readWithPixbuf(path);
   EXPECT_TRUE(whole.image.rgb.empty());
   EXPECT_EQ(whole.errorCode, c.errorCode) << whole.error;
-  EXPECT_NE(whole.error.find(c.words), std::string::npos) << whole.error;
+  EXPECT_NE(whole.error.find(words), std::string::npos) << whole.error;
   // Told the type, as a program that trusts the file's name is.
   const PixbufRead pieces = readWithPixbufLoader(path, 7, "xwd");
   EXPECT_TRUE(pieces.image.rgb.empty());
   EXPECT_EQ(pieces.errorCode, c.errorCode) << pieces.error;
-  EXPECT_NE(pieces.error.find(c.words), std::string::npos) << pieces.error;
+  EXPECT_NE(pieces.error.find(words), std::string::npos) << pieces.error;
 }
 
 INSTANTIATE_TEST_SUITE_P(BadFiles, Refusal, testing::ValuesIn(refusalCases),
