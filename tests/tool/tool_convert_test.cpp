@@ -264,7 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ToolBadInput,
     testing::Values(
         BadInput{"not_an_image", text("#!/bin/sh\necho hello\n"), "bad format (-9)"},
-        BadInput{"xwd_cut_in_its_rows", cut(validXwd(), 104), "read failed (-7)"},
+        BadInput{"xwd_cut_in_its_rows", cut(validXwd(), 104),
+                 "the file ends before the image its header describes: truncated (-103)"},
         BadInput{"xwd_rows_too_short_for_the_depth", xwdWith(shortRows(), 16),
                  "inconsistent header (-105)"},
         BadInput{"xwd_absurd_size", xwdWith(absurd(), 16), "image too large (-101)"},

@@ -18,6 +18,8 @@ const char* failureWhat(Status status) {
       return "cannot open";
     case statusReadFailed:
       return "cannot read, or cut short";
+    case statusTruncated:
+      return "the file ends before the image its header describes";
     default:
       return "failed";
   }
