@@ -8,6 +8,7 @@ import os
 import numpy
 
 from . import host_records as records
+from . import row_stripes
 from .errors import XwdError, read_error
 from .native import entry_address
 
@@ -125,16 +126,27 @@ def check_showable(path, description):
                        f"(at most {MAX_SIDE} a side and {MAX_PIXELS} in all)")
 
 
-def load_rgb(libraries, path, description):
-    """The picture as a (height, width, 3) array of red, green, blue."""
-    check_showable(path, description)
-    rgb = numpy.empty((description.height, description.width, 3), numpy.uint8)
+def load_rgb_into(libraries, path, description, rgb):
+    """fltLoad of the file at path with every row turned into RGB in rgb,
+    a C-contiguous (height, width, 3) uint8 array."""
     result = records.XwdHostRgbLoad()
     status = libraries.host.xwdHostLoadRgb(
         entry_address(libraries.module.fltLoad), file_name_bytes(path),
         ctypes.byref(description), rgb.ctypes.data, description.width * 3, ctypes.byref(result))
     if status != records.STATUS_OK:
         raise read_error(path, status)
+
+
+def load_rgb(libraries, path, description):
+    """The picture as a (height, width, 3) array of red, green, blue."""
+    check_showable(path, description)
+    rgb = numpy.empty((description.height, description.width, 3), numpy.uint8)
+    pool, count = row_stripes.pool_for(rgb.nbytes)
+    if pool is not None:
+        with pool:
+            for done in row_stripes.touch_async(pool, rgb, count):
+                done.result()
+    load_rgb_into(libraries, path, description, rgb)
     return rgb
 
 

@@ -68,6 +68,19 @@ class InfoRequest(ctypes.Structure):
     ]
 
 
+class LoadRequest(ctypes.Structure):
+    _pack_ = 1
+    _fields_ = [
+        ("fileName", c_void_p),
+        ("bitmap", c_void_p),
+        ("hostReserved0", c_uint8 * (0x14 - 0x10)),
+        ("rowCallback", c_void_p),
+        ("userData", c_uint64),
+        ("hostReserved1", c_uint8 * (0x48 - 0x24)),
+        ("hostContext", c_uint64),
+    ]
+
+
 class SaveRequest(ctypes.Structure):
     _pack_ = 1
     _fields_ = [
@@ -138,6 +151,7 @@ RECORDS = (
     ColorQuad,
     ImageFileInfo,
     InfoRequest,
+    LoadRequest,
     SaveRequest,
     XwdHostColorEntry,
     XwdHostPixelDescription,

@@ -43,12 +43,15 @@ def _declare_host(host):
     _declare(host.xwdHostBitmapDestroy, Status, c_void_p)
     _declare(host.xwdHostBitmapPixels, c_void_p, c_void_p)
     _declare(host.xwdHostBitmapSetPalette, Status, c_void_p, POINTER(records.ColorQuad), c_int32)
+    _declare(host.xwdHostLoadRequestInit, Status, POINTER(records.LoadRequest), c_char_p,
+             c_void_p, c_void_p, c_uint64, c_uint64)
     _declare(host.xwdHostSaveRequestInit, Status, POINTER(records.SaveRequest), c_char_p,
              c_void_p, c_int32, c_int32, c_void_p, c_void_p, c_void_p)
 
 
 def _declare_module(module):
     _declare(module.fltInfo, c_int32, POINTER(records.InfoRequest))
+    _declare(module.fltLoad, c_int32, POINTER(records.LoadRequest))
     _declare(module.fltSave, c_int32, POINTER(records.SaveRequest))
 
 

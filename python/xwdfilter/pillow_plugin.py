@@ -1,6 +1,7 @@
 """The XWD plugin for Pillow: Image.open reads through the module's fltLoad,
 Image.save writes through its fltSave. Registered when the package is
 imported."""
+import contextlib
 import os
 import shutil
 import struct
@@ -9,7 +10,7 @@ import tempfile
 import numpy
 from PIL import Image, ImageFile
 
-from . import decode, encode, native
+from . import decode, encode, native, pillow_memory, row_stripes, stored_rows
 from .errors import XwdError
 
 FORMAT = "XWD"
@@ -31,30 +32,23 @@ class XwdImageFile(ImageFile.ImageFile):
     format_description = "X Window Dump"
 
     def _open(self):
-        self._xwd_pixels = None
         libraries = native.load_libraries()
         if self.filename:
             # Pillow opened this path itself: the module reads it by name at load.
             path = self.filename
             with decode.described(libraries, path) as (_, description):
                 decode.check_showable(path, description)
-                size = (description.width, description.height)
+                self._size = (description.width, description.height)
         else:
             # The module reads files by name: a stream is spooled and decoded now.
-            self._xwd_pixels = _read_stream(libraries, self.fp)
-            size = self._xwd_pixels.shape[1::-1]
-        self._size = size
+            self.im = _read_stream(libraries, self.fp)
+            self._size = self.im.size
         self.mode = "RGB"
         self.tile = []
 
     def load(self):
         if self.im is None:
-            pixels = self._xwd_pixels
-            if pixels is None:
-                pixels = _read_file(native.load_libraries(), self.filename, self.size)
-            # Pillow keeps RGB at four bytes a pixel: one copy in C, no per-pixel Python.
-            self.im = Image.frombuffer("RGB", self.size, pixels, "raw", "RGB", 0, 1).im
-            self._xwd_pixels = None
+            self.im = _read_file(native.load_libraries(), self.filename, self.size)
             self.readonly = 0
             if self._exclusive_fp and self._close_exclusive_fp_after_loading:
                 self.fp.close()
@@ -62,11 +56,35 @@ class XwdImageFile(ImageFile.ImageFile):
         return Image.Image.load(self)
 
 
+def _pillow_picture(libraries, path, description):
+    """The picture of the described file as Pillow's image memory."""
+    decode.check_showable(path, description)
+    height, width = description.height, description.width
+    rawmode = stored_rows.stored_rawmode(description)
+    memory = None if rawmode else pillow_memory.new_rows(height, width)
+    if memory is not None and pillow_memory.map_rgb(memory, 4 * width, width) is None:
+        pixels = decode.load_rgb(libraries, path, description)
+        return Image.frombuffer("RGB", (width, height), pixels, "raw", "RGB", 0, 1).im
+    pool, count = row_stripes.pool_for(height * width * 4)
+    with contextlib.ExitStack() as stack:
+        if pool is not None:
+            stack.enter_context(pool)
+        if rawmode is not None:
+            return stored_rows.stored_picture(libraries, path, description, rawmode, pool, count)
+        # Pillow's pages touched on other threads while the module loads.
+        touched = row_stripes.touch_async(pool, memory, count) if pool is not None else []
+        pixels = decode.load_rgb(libraries, path, description)
+        for done in touched:
+            done.result()
+        pillow_memory.fill(memory, 4 * width, width, "RGB", pool, count, pixels, 3 * width)
+    return pillow_memory.map_rgb(memory, 4 * width, width)
+
+
 def _read_file(libraries, path, size):
     with decode.described(libraries, path) as (_, description):
         if (description.width, description.height) != size:
             raise XwdError(path, "changed since it was opened")
-        return decode.load_rgb(libraries, path, description)
+        return _pillow_picture(libraries, path, description)
 
 
 def _read_stream(libraries, stream):
@@ -77,7 +95,8 @@ def _read_stream(libraries, stream):
         with open(path, "wb") as spool:
             shutil.copyfileobj(stream, spool, 1 << 20)
         try:
-            return decode.read(libraries, path)
+            with decode.described(libraries, path) as (_, description):
+                return _pillow_picture(libraries, path, description)
         except XwdError as error:
             raise XwdError(shown, error.reason, error.status) from None
 

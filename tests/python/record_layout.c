@@ -41,6 +41,13 @@ int main(void) {
   FIELD(InfoRequest, file);
   FIELD(InfoRequest, info);
   END();
+  BEGIN(LoadRequest);
+  FIELD(LoadRequest, fileName);
+  FIELD(LoadRequest, bitmap);
+  FIELD(LoadRequest, rowCallback);
+  FIELD(LoadRequest, userData);
+  FIELD(LoadRequest, hostContext);
+  END();
   BEGIN(SaveRequest);
   FIELD(SaveRequest, fileName);
   FIELD(SaveRequest, bitmap);
