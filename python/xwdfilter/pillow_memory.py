@@ -18,6 +18,11 @@ def map_rgb(rows, stride, width):
         return None
 
 
+def maps_rgb():
+    """Whether this Pillow maps RGB image memory over a buffer."""
+    return map_rgb(numpy.zeros(4, numpy.uint8), 4, 1) is not None
+
+
 def new_rows(height, width):
     return numpy.empty(height * width * 4, numpy.uint8)
 

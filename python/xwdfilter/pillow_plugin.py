@@ -60,17 +60,17 @@ def _pillow_picture(libraries, path, description):
     """The picture of the described file as Pillow's image memory."""
     decode.check_showable(path, description)
     height, width = description.height, description.width
-    rawmode = stored_rows.stored_rawmode(description)
-    memory = None if rawmode else pillow_memory.new_rows(height, width)
-    if memory is not None and pillow_memory.map_rgb(memory, 4 * width, width) is None:
+    if not pillow_memory.maps_rgb():
         pixels = decode.load_rgb(libraries, path, description)
         return Image.frombuffer("RGB", (width, height), pixels, "raw", "RGB", 0, 1).im
+    rawmode = stored_rows.stored_rawmode(description)
     pool, count = row_stripes.pool_for(height * width * 4)
     with contextlib.ExitStack() as stack:
         if pool is not None:
             stack.enter_context(pool)
         if rawmode is not None:
             return stored_rows.stored_picture(libraries, path, description, rawmode, pool, count)
+        memory = pillow_memory.new_rows(height, width)
         # Pillow's pages touched on other threads while the module loads.
         touched = row_stripes.touch_async(pool, memory, count) if pool is not None else []
         pixels = decode.load_rgb(libraries, path, description)

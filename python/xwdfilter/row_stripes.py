@@ -25,7 +25,7 @@ def stripes(height, count):
 
 
 def touch_async(pool, array, count):
-    """Futures that write every page of array (its rows in stripes)."""
+    """Futures that write every page of array, in stripes of its first axis."""
     return [pool.submit(array[first:end].fill, 0) for first, end in stripes(array.shape[0], count)]
 
 
