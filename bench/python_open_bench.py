@@ -5,7 +5,7 @@ of the same file.
 usage: /usr/bin/python3 bench/python_open_bench.py [--side N] [--runs N] [--build DIR]
                                                    [--file F]
   --side N    width and height of the file written (default 4096)
-  --runs N    rounds (default 9)
+  --runs N    rounds (default 21)
   --build DIR the build whose xwdtool and libraries are used (default
               build/bench, else build/default); XWDHOST_LIBRARY and
               XWDFILTER_MODULE, when set, name the libraries instead
@@ -17,7 +17,9 @@ temporary directory. Round by round, so that both see the same machine
 state: `xwdtool bench-decode F` as a whole process (fltInfo, then fltLoad
 into a bitmap, no conversion); in this process Image.open(F).load() (RGB,
 what a Pillow user gets) and xwdfilter.read(F). Prints the medians and the
-ratio of Pillow's open to the tool's decode.
+ratio of Pillow's open to the tool's decode, both of the medians and the
+median of each round's own ratio, which the machine's drift between rounds
+does not move.
 """
 import argparse
 import os
@@ -34,7 +36,7 @@ REPOSITORY = os.path.dirname(HERE)
 def arguments():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--side", type=int, default=4096)
-    parser.add_argument("--runs", type=int, default=9)
+    parser.add_argument("--runs", type=int, default=21)
     parser.add_argument("--build")
     parser.add_argument("--file")
     return parser.parse_args()
@@ -73,7 +75,7 @@ def main():
     import xwdfilter
     from PIL import Image
 
-    tool = os.path.join(build, "bin", "xwdtool")
+    xwdtool = os.path.join(build, "bin", "xwdtool")
     with tempfile.TemporaryDirectory() as scratch:
         path = options.file
         if path is None:
@@ -82,7 +84,7 @@ def main():
         described = xwdfilter.info(path)
 
         def tool_decode():
-            subprocess.run([tool, "bench-decode", path], check=True)
+            subprocess.run([xwdtool, "bench-decode", path], check=True)
 
         def pillow_open():
             with Image.open(path) as image:
@@ -104,9 +106,11 @@ def main():
     print(f"  {'case':34} {'median s':>9} {'min s':>9}")
     for name, values in times.items():
         print(f"  {name:34} {statistics.median(values):9.4f} {min(values):9.4f}")
-    tool_median = statistics.median(times["xwdtool bench-decode (process)"])
-    pillow_median = statistics.median(times["Image.open + load (in process)"])
-    print(f"Pillow's open takes {pillow_median / tool_median:.2f}x the tool's decode")
+    tool = times["xwdtool bench-decode (process)"]
+    pillow = times["Image.open + load (in process)"]
+    rounds = statistics.median(p / t for p, t in zip(pillow, tool))
+    print(f"Pillow's open takes {statistics.median(pillow) / statistics.median(tool):.2f}x "
+          f"the tool's decode (medians), {rounds:.2f}x (median of the rounds' ratios)")
 
 
 if __name__ == "__main__":
