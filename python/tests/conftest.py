@@ -13,8 +13,6 @@ import numpy
 import pytest
 from PIL import Image
 
-import xwdfilter  # noqa: F401  (registers the plugin)
-
 REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SAMPLES = os.path.join(REPOSITORY, "samples")
 

@@ -1,6 +1,7 @@
 """Files that cannot be read raise an exception that names the file and the
 reason, through read(), info() and Pillow alike."""
 import io
+import pickle
 import struct
 
 import pytest
@@ -99,9 +100,12 @@ def test_a_file_that_is_not_xwd(tmp_path):
 
 def test_a_missing_file(tmp_path):
     path = tmp_path / "missing.xwd"
-    with pytest.raises(xwdfilter.XwdError,
-                       match="missing.xwd: cannot open: open failed \\(-10\\): No such file"):
+    message = "missing.xwd: cannot open: open failed \\(-10\\): No such file"
+    with pytest.raises(xwdfilter.XwdError, match=message) as raised:
         xwdfilter.read(path)
+    # As a worker of a process pool hands it back.
+    copy = pickle.loads(pickle.dumps(raised.value))
+    assert (str(copy), copy.status) == (str(raised.value), -10)
 
 
 def test_a_bad_stream_is_named_by_the_stream(good_files):

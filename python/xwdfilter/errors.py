@@ -45,6 +45,10 @@ class XwdError(OSError):
         self.reason = reason
         self.status = status
 
+    def __reduce__(self):
+        # Rebuilt from its own fields, so that it crosses process pools.
+        return type(self), (self.path, self.reason, self.status)
+
 
 def read_error(path, status, detail=""):
     """The XwdError for a failed read, worded as xwdtool words it: what the
