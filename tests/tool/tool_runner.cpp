@@ -55,6 +55,8 @@ std::string slurp(const std::string& path) {
     };
     setrlimit(RLIMIT_FSIZE, &limit);
   }
+  if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0)
+    _exit(127);
   if (options.asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
     _exit(126);
   execv(argv[0], argv);

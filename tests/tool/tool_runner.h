@@ -28,9 +28,10 @@ struct RunOptions {
   std::string stdinFile;       // empty: no input
   uint64_t fileSizeLimit = 0;  // bytes a file may grow to in the child; 0: no limit
   std::vector<std::pair<std::string, std::string>> environment;  // set in the child
-  int stdinFd = -1;       // instead of stdinFile: this descriptor (a pipe's end)
-  int stdoutFd = -1;      // instead of a capture file: this descriptor
-  bool asNobody = false;  // run as user nobody when the tests run as root
+  int stdinFd = -1;              // instead of stdinFile: this descriptor (a pipe's end)
+  int stdoutFd = -1;             // instead of a capture file: this descriptor
+  bool asNobody = false;         // run as user nobody when the tests run as root
+  std::string workingDirectory;  // empty: the test's own
   // A child still running then is killed, so that a hang fails its test
   // instead of stalling the suite; no speed is measured by it.
   int timeoutSeconds = 300;

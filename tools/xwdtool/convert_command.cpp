@@ -159,8 +159,6 @@ bool checkCommandLine(const Settings& settings, const std::vector<std::string>& 
     error = "convert -o DIR needs at least one input";
   else if (settings.haveDirectory && std::count(files.begin(), files.end(), "-") > 1)
     error = "standard input (-) can be read only once";
-  else if (settings.jobs > 1 && !settings.haveDirectory)
-    error = "--jobs applies to -o DIR runs";
   if (error.empty() && !settings.haveDirectory) {
     const std::string& out = files[1];
     const ImageKind named = kindFromName(out);
