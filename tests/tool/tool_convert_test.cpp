@@ -299,18 +299,24 @@ TEST(ToolConvert, UnwritableDestinationsAreRefused) {
 
 // The write fails part way (the child may not grow a file past 1000 bytes):
 // the existing output keeps its bytes and no partial file is left.
+// SIGXFSZ is the tool's to ignore: the write fails with EFBIG instead, for
+// an unnamed temporary file and for a named one alike.
 TEST(ToolConvert, AFailedSaveLeavesTheExistingOutputUntouched) {
   ScratchDir dir;
   savePng(dir.path("in.png"), manyColours(64, 64));
   const std::vector<uint8_t> precious = text("precious");
-  for (const char* out : {"out.ppm", "out.xwd"}) {
-    tooltest::writeFile(dir.path(out), precious);
-    const auto run = runTool({"convert", dir.path("in.png"), dir.path(out)}, {"", 1000});
-    EXPECT_EQ(run.exitCode, 1) << out;
-    EXPECT_EQ(run.err, "xwdtool: " + dir.path(out) + ": cannot write: File too large\n");
-    EXPECT_EQ(tooltest::readFile(dir.path(out)), precious) << out;
+  for (const char* named : {"", "1"}) {
+    for (const char* out : {"out.ppm", "out.xwd"}) {
+      tooltest::writeFile(dir.path(out), precious);
+      const auto run = runTool({"convert", dir.path("in.png"), dir.path(out)},
+                               {"", 1000, {{"XWDTOOL_NO_TMPFILE", named}}});
+      EXPECT_EQ(run.signal, 0) << out;
+      EXPECT_EQ(run.exitCode, 1) << out;
+      EXPECT_EQ(run.err, "xwdtool: " + dir.path(out) + ": cannot write: File too large\n");
+      EXPECT_EQ(tooltest::readFile(dir.path(out)), precious) << out;
+    }
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.png", "out.ppm", "out.xwd"}));
   }
-  EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.png", "out.ppm", "out.xwd"}));
 }
 
 TEST(ToolConvert, UsageErrorsExitWithTwo) {
