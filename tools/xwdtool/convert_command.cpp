@@ -77,8 +77,8 @@ bool validDepth(int32_t version, uint32_t bits) {
   return version == 7 && (bits == 16 || bits == 24 || bits == 32);
 }
 
-// Reads the options; false with *error for a usage error.
-bool readSettings(const ParsedArguments& parsed, Settings* settings, std::string* error) {
+// Reads the options; statusBadFormat with *error for a usage error.
+Status readSettings(const ParsedArguments& parsed, Settings* settings, std::string* error) {
   uint32_t bits = 0;
   for (const ParsedOption& option : parsed.options) {
     const std::string& name = option.name;
@@ -87,19 +87,19 @@ bool readSettings(const ParsedArguments& parsed, Settings* settings, std::string
     if (name == "xwd-version" || name == "version") {
       if (!parseCount(value, &number) || (number != 7 && number != 6)) {
         *error = "--" + name + " takes 7 or 6";
-        return false;
+        return statusBadFormat;
       }
       settings->convert.version = int32_t(number);
     } else if (name == "bits") {
       if (!parseCount(value, &bits) || !validDepth(7, bits)) {
         *error = "--bits takes 1, 4, 8, 16, 24 or 32";
-        return false;
+        return statusBadFormat;
       }
     } else if (name == "format") {
       settings->format = kindFromName("." + value);
       if (settings->format == ImageKind::unknown || value.find('.') != std::string::npos) {
         *error = "--format takes xwd, png, pam, ppm, pgm or pbm";
-        return false;
+        return statusBadFormat;
       }
     } else if (name == "output-dir") {
       settings->directory = value;
@@ -107,7 +107,7 @@ bool readSettings(const ParsedArguments& parsed, Settings* settings, std::string
     } else if (name == "jobs") {
       if (!parseCount(value, &settings->jobs) || settings->jobs < 1 || settings->jobs > mostJobs) {
         *error = "--jobs takes a number from 1 to " + std::to_string(mostJobs);
-        return false;
+        return statusBadFormat;
       }
     } else if (name == "dither") {
       settings->convert.dither = true;
@@ -122,10 +122,10 @@ bool readSettings(const ParsedArguments& parsed, Settings* settings, std::string
   }
   if (bits != 0 && !validDepth(settings->convert.version, bits)) {
     *error = "version 6 files take --bits 1, 4 or 8";
-    return false;
+    return statusBadFormat;
   }
   settings->convert.bitsPerPixel = int32_t(bits);
-  return true;
+  return statusOk;
 }
 
 // The file name without its directory and extension.
@@ -150,8 +150,10 @@ struct Job {
   std::vector<std::string> warnings;
 };
 
-// The usage checks that need no input: false after printing the error.
-bool checkCommandLine(const Settings& settings, const std::vector<std::string>& files, int* code) {
+// The usage checks that need no input: statusBadFormat after printing the
+// error, with the exit code in *code.
+Status checkCommandLine(const Settings& settings, const std::vector<std::string>& files,
+                        int* code) {
   std::string error;
   if (!settings.haveDirectory && files.size() != 2)
     error = "convert takes IN OUT, or -o DIR and inputs";
@@ -172,14 +174,15 @@ bool checkCommandLine(const Settings& settings, const std::vector<std::string>& 
               ": unknown output type (use --format, or .xwd, .png, .pam, .ppm, .pgm or .pbm)";
   }
   if (error.empty())
-    return true;
+    return statusOk;
   *code = usageError("convert", error);
-  return false;
+  return statusBadFormat;
 }
 
 // What needs the inputs open: each output's kind and name, then the refusals
-// that would otherwise lose a file. False after printing the error.
-bool planJobs(const Settings& settings, std::vector<Job>* jobs, int* code) {
+// that would otherwise lose a file. statusBadFormat after printing the
+// error, with the exit code in *code.
+Status planJobs(const Settings& settings, std::vector<Job>* jobs, int* code) {
   std::map<std::pair<dev_t, ino_t>, size_t> inputs;
   for (size_t k = 0; k < jobs->size(); ++k)
     if ((*jobs)[k].opened == statusOk)
@@ -222,9 +225,9 @@ bool planJobs(const Settings& settings, std::vector<Job>* jobs, int* code) {
     }
   }
   if (error.empty())
-    return true;
+    return statusOk;
   *code = usageError("convert", error);
-  return false;
+  return statusBadFormat;
 }
 
 Status convertJob(RunContext* context, const XwdModule& module, const Settings& settings,
@@ -274,11 +277,11 @@ int runConvert(const std::vector<std::string>& args) {
     }
   }
   Settings settings;
-  if (!readSettings(parsed, &settings, &error))
+  if (readSettings(parsed, &settings, &error) != statusOk)
     return usageError("convert", error);
   const std::vector<std::string>& files = parsed.operands;
   int code = exitOk;
-  if (!checkCommandLine(settings, files, &code))
+  if (checkCommandLine(settings, files, &code) != statusOk)
     return code;
   if (settings.haveDirectory) {
     struct stat st;
@@ -303,7 +306,7 @@ int runConvert(const std::vector<std::string>& args) {
     if (!settings.haveDirectory)
       jobs[k].output = files[1];
   }
-  if (!planJobs(settings, &jobs, &code)) {
+  if (planJobs(settings, &jobs, &code) != statusOk) {
     for (Job& job : jobs)
       inputClose(&context, &job.input);
     finishRun(&context, &module);

@@ -23,9 +23,9 @@ const std::vector<OptionSpec>& infoOptions() {
 }
 
 // The report of one file: its lines on standard output, a failure on
-// standard error.
-bool reportFile(RunContext* context, const XwdModule& module, const std::string& name, bool json,
-                bool last) {
+// standard error; the file's status.
+Status reportFile(RunContext* context, const XwdModule& module, const std::string& name, bool json,
+                  bool last) {
   InputFile input;
   std::string message;
   XwdInfo info;
@@ -47,7 +47,7 @@ bool reportFile(RunContext* context, const XwdModule& module, const std::string&
   } else if (status == statusOk) {
     std::fputs(infoText(shownName(name), info).c_str(), stdout);
   }
-  return status == statusOk;
+  return status;
 }
 
 }  // namespace
@@ -90,7 +90,8 @@ int runInfo(const std::vector<std::string>& args) {
     std::printf("[\n");
   int outputError = 0;
   for (size_t k = 0; k < files.size() && outputError == 0; ++k) {
-    failed = !reportFile(&context, module, files[k], json, k + 1 == files.size()) || failed;
+    if (reportFile(&context, module, files[k], json, k + 1 == files.size()) != statusOk)
+      failed = true;
     // A reader that went away (a closed pipe) ends the run.
     if (std::ferror(stdout) || std::fflush(stdout) != 0)
       outputError = errno != 0 ? errno : EIO;

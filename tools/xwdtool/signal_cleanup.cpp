@@ -65,11 +65,14 @@ Status cleanupStart(CleanupRegistry* registry) {
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, nullptr);
   sigaction(SIGXFSZ, &ignore, nullptr);
+  // Watching before the watcher can look: a signal may come at once.
+  std::lock_guard<std::mutex> held(registry->lock);
+  registry->state = CleanupRegistry::State::watching;
   if (pthread_create(&registry->watcher, nullptr, watch, registry) != 0) {
+    registry->state = CleanupRegistry::State::idle;
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     return statusSystemError;
   }
-  registry->state = CleanupRegistry::State::watching;
   return statusOk;
 }
 
