@@ -102,6 +102,10 @@ Status readSettings(const ParsedArguments& parsed, Settings* settings, std::stri
         return statusBadFormat;
       }
     } else if (name == "output-dir") {
+      if (value.empty()) {
+        *error = "--output-dir needs a folder";
+        return statusBadFormat;
+      }
       settings->directory = value;
       settings->haveDirectory = true;
     } else if (name == "jobs") {
@@ -197,7 +201,9 @@ Status planJobs(const Settings& settings, std::vector<Job>* jobs, int* code) {
     inputKind(job.input, &read);  // a failed read is told by the conversion
     if (settings.haveDirectory) {
       job.kind = settings.format != ImageKind::unknown ? settings.format : defaultOutputKind(read);
-      job.output = settings.directory + "/" + stem(job.input.name) + "." + kindExtension(job.kind);
+      const bool slash = settings.directory.back() == '/';
+      job.output = settings.directory + (slash ? "" : "/") + stem(job.input.name) + "." +
+                   kindExtension(job.kind);
     } else {
       job.kind = settings.format != ImageKind::unknown ? settings.format : kindFromName(job.output);
       if (job.kind == ImageKind::unknown)
