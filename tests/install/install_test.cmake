@@ -44,3 +44,30 @@ run("run the outside host" ${WORK_DIR}/build/outside_host ${WORK_DIR}/sample.xwd
 if(EXISTS ${prefix}/bin/xwdtool)
   run("installed xwdtool" ${prefix}/bin/xwdtool info ${WORK_DIR}/sample.xwd)
 endif()
+
+# The tool's man page and bash completion, and the pkg-config file, with
+# which a host built without CMake compiles and finds the module.
+foreach(installed share/man/man1/xwdtool.1 share/bash-completion/completions/xwdtool
+        lib/pkgconfig/xwdfilter.pc)
+  if(NOT EXISTS ${prefix}/${installed})
+    message(FATAL_ERROR "install test: ${installed} was not installed")
+  endif()
+endforeach()
+find_program(PKG_CONFIG_COMMAND pkg-config)
+if(PKG_CONFIG_COMMAND)
+  set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+  execute_process(COMMAND ${PKG_CONFIG_COMMAND} --cflags --libs xwdfilter
+                  RESULT_VARIABLE result OUTPUT_VARIABLE pc_flags OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${PKG_CONFIG_COMMAND} --variable=module xwdfilter
+                  OUTPUT_VARIABLE pc_module OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT result EQUAL 0 OR NOT EXISTS "${pc_module}")
+    message(FATAL_ERROR "install test: pkg-config gave '${pc_flags}' and module '${pc_module}'")
+  endif()
+  separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
+  separate_arguments(extra UNIX_COMMAND "${EXTRA_FLAGS}")
+  run("build the outside host with pkg-config" ${C_COMPILER} ${extra}
+      -DXWDFILTER_MODULE_PATH="${pc_module}" ${HOST_SOURCE}/main.c ${pc_flags}
+      -Wl,-rpath,${prefix}/lib -o ${WORK_DIR}/outside_host_pc)
+  run("run the outside host built with pkg-config" ${WORK_DIR}/outside_host_pc
+      ${WORK_DIR}/sample_pc.xwd)
+endif()

@@ -21,6 +21,7 @@
 #include "module_under_test.h"
 #include "png_io.h"
 #include "pnm_io.h"
+#include "tool_fixtures.h"
 #include "tool_runner.h"
 #include "xwdhost/host_kernel_reference.h"
 
@@ -175,21 +176,11 @@ TEST_P(HostileImageInput, TheToolFailsWithoutOutput) {
 INSTANTIATE_TEST_SUITE_P(Table, HostileImageInput, testing::ValuesIn(hostileImages()),
                          [](const auto& param) { return std::string(param.param.name); });
 
-// A small valid version 7 file: 8-bit ZPixmap 4 x 2, grey.
-std::vector<uint8_t> validXwd() {
-  testdump::X11Fields f;
-  f.visual_class = 0;
-  std::vector<uint8_t> bytes = testdump::x11Header(f);
-  for (int k = 0; k < 8; ++k)
-    bytes.push_back(uint8_t(k * 30));
-  return bytes;
-}
-
 // Paths that are not what they seem: each input fails with a line naming it,
 // each output cannot be created, and nothing is left behind.
 TEST(HostilePaths, MissingDanglingAndNonFilePathsAreRefused) {
   ScratchDir dir;
-  tooltest::writeFile(dir.path("in.xwd"), validXwd());
+  tooltest::writeFile(dir.path("in.xwd"), tooltest::smallXwd());
   std::filesystem::create_directory(dir.path("folder"));
   std::filesystem::create_directory(dir.path("folder.png"));
   std::filesystem::create_symlink(dir.path("gone"), dir.path("dangling"));
@@ -217,7 +208,7 @@ TEST(HostilePaths, MissingDanglingAndNonFilePathsAreRefused) {
 // Standard output on a full device: the copy fails, the tool says so.
 TEST(HostileDisk, AFullStandardOutputIsReported) {
   ScratchDir dir;
-  tooltest::writeFile(dir.path("in.xwd"), validXwd());
+  tooltest::writeFile(dir.path("in.xwd"), tooltest::smallXwd());
   const std::string command = std::string(XWDTOOL_PATH) + " convert " + dir.path("in.xwd") +
                               " - >/dev/full 2>" + dir.path("err");
   int status = std::system(command.c_str());
@@ -295,7 +286,7 @@ TEST(HostileHostKernel, SavesAndLoadsReportTheSystemsRefusal) {
   EXPECT_EQ(dir.names(), std::vector<std::string>{"folder"});
 
   // A file removed between the host's info request and its load.
-  tooltest::writeFile(dir.path("vanishing.xwd"), validXwd());
+  tooltest::writeFile(dir.path("vanishing.xwd"), tooltest::smallXwd());
   FileHandle file = hkOpen(dir.path("vanishing.xwd").c_str(), hkOpenRead, hkPermissionRead);
   ASSERT_NE(file, XWD_NO_FILE);
   ImageFileInfo info;

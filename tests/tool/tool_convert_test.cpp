@@ -265,7 +265,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BadInput{"not_an_image", text("#!/bin/sh\necho hello\n"), "bad format (-9)"},
         BadInput{"xwd_cut_in_its_rows", cut(validXwd(), 104),
-                 "the file ends before the image its header describes: truncated (-103)"},
+                 "too short to hold its image: its header and colormap take 100 bytes and its "
+                 "image data 8, the file has 104: truncated (-103)"},
         BadInput{"xwd_rows_too_short_for_the_depth", xwdWith(shortRows(), 16),
                  "inconsistent header (-105)"},
         BadInput{"xwd_absurd_size", xwdWith(absurd(), 16), "image too large (-101)"},
@@ -294,23 +295,28 @@ TEST(ToolConvert, UnwritableDestinationsAreRefused) {
     EXPECT_EQ(run.err.rfind("xwdtool: " + out + ": cannot create: ", 0), 0u) << run.err;
   }
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"file", "folder.png", "in.xwd"}));
-  EXPECT_EQ(runTool({"convert", dir.path("in.xwd"), dir.path("out.bmp")}).exitCode, 1);
 }
 
 // The write fails part way (the child may not grow a file past 1000 bytes):
 // the existing output keeps its bytes and no partial file is left.
+// SIGXFSZ is the tool's to ignore: the write fails with EFBIG instead, for
+// an unnamed temporary file and for a named one alike.
 TEST(ToolConvert, AFailedSaveLeavesTheExistingOutputUntouched) {
   ScratchDir dir;
   savePng(dir.path("in.png"), manyColours(64, 64));
   const std::vector<uint8_t> precious = text("precious");
-  for (const char* out : {"out.ppm", "out.xwd"}) {
-    tooltest::writeFile(dir.path(out), precious);
-    const auto run = runTool({"convert", dir.path("in.png"), dir.path(out)}, {"", 1000});
-    EXPECT_EQ(run.exitCode, 1) << out;
-    EXPECT_NE(run.err.find(dir.path(out) + ": cannot write"), std::string::npos) << run.err;
-    EXPECT_EQ(tooltest::readFile(dir.path(out)), precious) << out;
+  for (const char* named : {"", "1"}) {
+    for (const char* out : {"out.ppm", "out.xwd"}) {
+      tooltest::writeFile(dir.path(out), precious);
+      const auto run = runTool({"convert", dir.path("in.png"), dir.path(out)},
+                               {"", 1000, {{"XWDTOOL_NO_TMPFILE", named}}});
+      EXPECT_EQ(run.signal, 0) << out;
+      EXPECT_EQ(run.exitCode, 1) << out;
+      EXPECT_EQ(run.err, "xwdtool: " + dir.path(out) + ": cannot write: File too large\n");
+      EXPECT_EQ(tooltest::readFile(dir.path(out)), precious) << out;
+    }
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.png", "out.ppm", "out.xwd"}));
   }
-  EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.png", "out.ppm", "out.xwd"}));
 }
 
 TEST(ToolConvert, UsageErrorsExitWithTwo) {

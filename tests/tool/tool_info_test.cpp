@@ -261,22 +261,34 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"header cut short", true, cut(version7File(), 60),
                                 "read failed (-7)"},
                     FailureCase{"empty", true, {}, "read failed (-7)"},
-                    FailureCase{"missing", false, {}, "open failed (-10)"}),
+                    FailureCase{"missing", false, {}, "cannot open: No such file or directory"}),
     [](const testing::TestParamInfo<FailureCase>& param) {
       std::string name = param.param.name;
       std::replace(name.begin(), name.end(), ' ', '_');
       return name;
     });
 
+// The loader's own words, and how to name another module.
 TEST(ToolInfo, NamesAModuleItCannotLoad) {
   tooltest::ScratchDir dir;
   tooltest::writeFile(dir.path("a.xwd"), version7File());
-  const auto run =
-      tooltest::runTool({"info", dir.path("a.xwd")},
-                        {"", 0, {{"XWDTOOL_MODULE", dir.path("a.xwd")}}});  // not a shared library
-  EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(run.err, "xwdtool: cannot load the filter module " + dir.path("a.xwd") +
-                         ": open failed (-10)\n");
+  const struct {
+    std::string module;
+    std::string loaderSays;
+  } cases[] = {{dir.path("a.xwd"), dir.path("a.xwd") + ": invalid ELF header"},  // not a library
+               {dir.path("gone.so"), "No such file or directory"}};
+  for (const auto& c : cases) {
+    const auto run =
+        tooltest::runTool({"info", dir.path("a.xwd")}, {"", 0, {{"XWDTOOL_MODULE", c.module}}});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err.rfind("xwdtool: cannot load the filter module " + c.module + ": ", 0), 0u)
+        << run.err;
+    EXPECT_NE(run.err.find(c.loaderSays + "\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\nxwdtool: set XWDTOOL_MODULE to the path of libxwdfilter.so"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out, "");
+  }
 }
 
 TEST(ToolInfo, UsageErrorsExitWithTwo) {

@@ -1,5 +1,6 @@
 #include "tool_runner.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -7,12 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 namespace tooltest {
 
@@ -23,49 +26,127 @@ std::string slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+// In the child, between fork and exec: only what is safe there.
+[[noreturn]] void becomeTool(char** argv, const RunOptions& options, const std::string& outPath,
+                             const std::string& errPath) {
+  const int in =
+      options.stdinFd >= 0
+          ? options.stdinFd
+          : open(options.stdinFile.empty() ? "/dev/null" : options.stdinFile.c_str(), O_RDONLY);
+  const int out = options.stdoutFd >= 0 ? options.stdoutFd
+                                        : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (in < 0 || out < 0 || err < 0)
+    _exit(127);
+  dup2(in, 0);
+  dup2(out, 1);
+  dup2(err, 2);
+  // The tool gets the default dispositions and mask a shell would give it.
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ})
+    signal(s, SIG_DFL);
+  for (const auto& [name, value] : options.environment)
+    setenv(name.c_str(), value.c_str(), 1);
+  if (options.fileSizeLimit != 0) {
+    struct rlimit limit {
+      options.fileSizeLimit, options.fileSizeLimit
+    };
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0)
+    _exit(127);
+  if (options.asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+    _exit(126);
+  execv(argv[0], argv);
+  _exit(127);
+}
+
 }  // namespace
 
-ToolRun runTool(const std::vector<std::string>& args, const RunOptions& options) {
-  ScratchDir capture;
-  const std::string outPath = capture.path("out"), errPath = capture.path("err");
+RunningTool startTool(const std::vector<std::string>& args, const RunOptions& options) {
+  RunningTool tool;
+  tool.capture = std::make_unique<testsupport::TempDir>();
+  tool.timeoutSeconds = options.timeoutSeconds;
+  const std::string outPath = tool.capture->path("out"), errPath = tool.capture->path("err");
   std::vector<std::string> argvStrings{XWDTOOL_PATH};
   argvStrings.insert(argvStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& s : argvStrings)
     argv.push_back(s.data());
   argv.push_back(nullptr);
+  tool.pid = fork();
+  if (tool.pid == 0)
+    becomeTool(argv.data(), options, outPath, errPath);
+  return tool;
+}
 
-  const pid_t child = fork();
-  if (child == 0) {
-    const int in =
-        open(options.stdinFile.empty() ? "/dev/null" : options.stdinFile.c_str(), O_RDONLY);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0)
-      _exit(127);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    for (const auto& [name, value] : options.environment)
-      setenv(name.c_str(), value.c_str(), 1);
-    if (options.fileSizeLimit != 0) {
-      // A write past the limit then fails with EFBIG instead of a signal.
-      signal(SIGXFSZ, SIG_IGN);
-      struct rlimit limit {
-        options.fileSizeLimit, options.fileSizeLimit
-      };
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+ToolRun finishTool(RunningTool* tool) {
   ToolRun run;
   int status = 0;
-  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
-    run.exitCode = WEXITSTATUS(status);
-  run.out = slurp(outPath);
-  run.err = slurp(errPath);
+  struct rusage usage {};
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(tool->timeoutSeconds);
+  pid_t ended = 0;
+  while (tool->pid > 0 && (ended = wait4(tool->pid, &status, WNOHANG, &usage)) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      run.timedOut = true;
+      kill(tool->pid, SIGKILL);
+      ended = wait4(tool->pid, &status, 0, &usage);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (ended == tool->pid) {
+    if (WIFEXITED(status))
+      run.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+      run.signal = WTERMSIG(status);
+    run.maxRssKiB = usage.ru_maxrss;
+  }
+  run.out = slurp(tool->capture->path("out"));
+  run.err = slurp(tool->capture->path("err"));
+  tool->pid = -1;
   return run;
+}
+
+ToolRun runTool(const std::vector<std::string>& args, const RunOptions& options) {
+  RunningTool tool = startTool(args, options);
+  return finishTool(&tool);
+}
+
+std::vector<std::pair<std::string, std::string>> openFiles(pid_t pid) {
+  std::vector<std::pair<std::string, std::string>> files;
+  const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* listing = opendir(folder.c_str());
+  if (listing == nullptr)
+    return files;
+  while (dirent* entry = readdir(listing)) {
+    if (entry->d_name[0] == '.')
+      continue;
+    const std::string link = folder + "/" + entry->d_name;
+    char target[4096];
+    const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+    if (length > 0)
+      files.emplace_back(std::string(target, size_t(length)), link);
+  }
+  closedir(listing);
+  return files;
+}
+
+std::string waitForOpenFile(pid_t pid, const std::string& prefix) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (const auto& [target, link] : openFiles(pid))
+      if (target.rfind(prefix, 0) == 0)
+        return link;
+    siginfo_t info{};
+    if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+      return "";  // ended: left for finishTool to collect
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return "";
 }
 
 xwdtool::RgbImage makeRgb(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels) {

@@ -20,6 +20,7 @@ struct SavedCase {
   std::vector<uint8_t> row;
   std::vector<uint32_t> masks;  // red, green, blue as the header states them
   bool warned;
+  const char* loss = "";  // the warning for colours the depth does not hold
 };
 
 void PrintTo(const SavedCase& c, std::ostream* os) {
@@ -41,12 +42,13 @@ TEST_P(SavedRows, AreMostSignificantByteFirst) {
   const auto run =
       tooltest::runTool({"convert", "--bits", std::to_string(c.bits), dir.path("in.png"), out});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.err, c.warned ? "xwdtool: warning: " + out +
-                                    ": other XWD readers cannot tell the colours of a " +
-                                    std::to_string(c.bits) +
-                                    "-bit file (its header has no channel masks); 8 and 32 "
-                                    "bits they can\n"
-                              : "");
+  const std::string lost = *c.loss ? "xwdtool: warning: " + out + ": " + c.loss + "\n" : "";
+  EXPECT_EQ(run.err, lost + (c.warned ? "xwdtool: warning: " + out +
+                                            ": other XWD readers cannot tell the colours of a " +
+                                            std::to_string(c.bits) +
+                                            "-bit file (its header has no channel masks); 8 and "
+                                            "32 bits they can\n"
+                                      : ""));
 
   const std::vector<uint8_t> file = tooltest::readFile(out);
   ASSERT_GE(file.size(), 100u);
@@ -64,8 +66,13 @@ TEST_P(SavedRows, AreMostSignificantByteFirst) {
 INSTANTIATE_TEST_SUITE_P(
     TrueColourDepths, SavedRows,
     testing::Values(
-        // 5-6-5 to the nearest level: 0xF801 (31, 0, 1) and 0x11AA (2, 13, 10).
-        SavedCase{16, {0xF8, 0x01, 0x11, 0xAA}, {0, 0, 0}, true},
+        // 5-6-5 to the nearest level: 0xF801 (31, 0, 1) and 0x11AA (2, 13, 10),
+        // which 18, 52 and 86 are not.
+        SavedCase{16,
+                  {0xF8, 0x01, 0x11, 0xAA},
+                  {0, 0, 0},
+                  true,
+                  "colours rounded to the 5-6-5 levels of 16 bits a pixel"},
         SavedCase{24, {0xFF, 0x00, 0x08, 0x12, 0x34, 0x56}, {0, 0, 0}, true},
         SavedCase{
             32, {0x00, 0xFF, 0x00, 0x08, 0x00, 0x12, 0x34, 0x56}, {0xFF0000, 0xFF00, 0xFF}, false}),

@@ -2,8 +2,11 @@
 
 #include <cstdio>
 
+#include "exit_codes.h"
 #include "module_path.h"
 #include "status_names.h"
+#include "text_escape.h"
+#include "tool_commands.h"
 #include "xwd_decode.h"
 #include "xwdhost/host_kernel_reference.h"
 #include "xwdhost/pixel_description.h"
@@ -48,31 +51,48 @@ int32_t decodeToBitmap(const XwdModule& module, const char* path) {
   return status;
 }
 
-int runBenchDecode(const std::vector<std::string>& files) {
-  if (files.empty()) {
-    std::fprintf(stderr, "xwdtool: bench-decode needs at least one file\n");
-    return 2;
+const CommandHelp& benchDecodeHelp() {
+  static const std::vector<OptionSpec> options = {
+      {"help", 'h', nullptr, "show this help and exit"},
+  };
+  static const CommandHelp help{
+      "usage: xwdtool bench-decode FILE...\n",
+      "Decodes each XWD file through fltLoad into a bitmap of the rows the module\n"
+      "delivers and writes nothing: no pixel conversion, no output. What\n"
+      "bench/compare-peers.sh times. FILE must be a regular file.\n",
+      options, commonFooter};
+  return help;
+}
+
+int runBenchDecode(const std::vector<std::string>& args) {
+  ParsedArguments parsed;
+  std::string error;
+  if (parseArguments(args, benchDecodeHelp().options, &parsed, &error) != statusOk)
+    return usageError("bench-decode", error);
+  if (!parsed.options.empty()) {
+    std::fputs(helpText(benchDecodeHelp()).c_str(), stdout);
+    return exitOk;
   }
-  std::string path;
+  const std::vector<std::string>& files = parsed.operands;
+  if (files.empty())
+    return usageError("bench-decode", "bench-decode needs at least one file");
   XwdModule module;
-  Status status = findModulePath(&path);
-  if (status == statusOk)
-    status = xwdModuleOpen(path.c_str(), &module);
-  if (status != statusOk) {
-    std::fprintf(stderr, "xwdtool: cannot load the filter module %s: %s\n", path.c_str(),
-                 statusName(status).c_str());
-    return 2;
+  std::string message;
+  if (loadModule(&module, &message) != statusOk) {
+    std::fprintf(stderr, "xwdtool: %s\n", message.c_str());
+    return exitUsage;
   }
   bool failed = false;
   for (const std::string& file : files) {
-    status = decodeToBitmap(module, file.c_str());
+    const Status status = decodeToBitmap(module, file.c_str());
     if (status != statusOk) {
-      std::fprintf(stderr, "xwdtool: %s: %s\n", file.c_str(), statusName(status).c_str());
+      std::fprintf(stderr, "xwdtool: %s: %s\n", shownName(file).c_str(),
+                   statusName(status).c_str());
       failed = true;
     }
   }
   xwdModuleClose(&module);
-  return failed ? 1 : 0;
+  return failed ? exitSomeFailed : exitOk;
 }
 
 }  // namespace xwdtool

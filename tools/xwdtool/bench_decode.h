@@ -21,6 +21,6 @@ int32_t decodeToBitmap(const XwdModule& module, const char* path);
 
 // The command: exit status 0 when every file decoded, 1 when one failed, 2 on
 // a usage error or a missing module.
-int runBenchDecode(const std::vector<std::string>& files);
+int runBenchDecode(const std::vector<std::string>& args);
 
 }  // namespace xwdtool

@@ -1,40 +1,21 @@
 #include "convert_file.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 
+#include "colour_loss.h"
 #include "info_report.h"
 #include "png_io.h"
 #include "pnm_io.h"
 #include "safe_output.h"
+#include "system_reason.h"
+#include "text_escape.h"
 #include "xwd_decode.h"
 #include "xwd_encode.h"
 
 namespace xwdtool {
 
 namespace {
-
-// PNG and Netpbm files are known by their first bytes; anything else is
-// offered to the module, which recognises XWD files.
-ImageKind sniffKind(const std::string& path) {
-  unsigned char bytes[8] = {};
-  std::ifstream file(path, std::ios::binary);
-  file.read(reinterpret_cast<char*>(bytes), sizeof bytes);
-  const size_t count = size_t(file.gcount());
-  if (looksLikePng(bytes, count))
-    return ImageKind::png;
-  if (looksLikePnm(bytes, count))
-    return ImageKind::ppm;
-  return ImageKind::xwd;
-}
-
-std::string systemReason(int error) {
-  return error != 0 ? std::strerror(error) : "failed";
-}
 
 // What a decode met that the picture does not show, one line each.
 void decodeWarnings(const std::string& shownName, const XwdDecodeReport& report,
@@ -50,43 +31,56 @@ void decodeWarnings(const std::string& shownName, const XwdDecodeReport& report,
                         " pixels have values no colormap entry describes; they are black");
 }
 
-Status readImage(const XwdModule& module, const std::string& path, const std::string& shownName,
-                 RgbImage* image, std::string* message, std::vector<std::string>* warnings) {
+Status readImage(const XwdModule& module, const InputFile& input, RgbImage* image,
+                 std::string* message, std::vector<std::string>* warnings) {
+  ImageKind kind = ImageKind::unknown;
+  Status status = inputKind(input, &kind);
+  if (status != statusOk) {
+    *message = input.shown + ": cannot read: " + systemReason(errno);
+    return status;
+  }
   std::string detail;
-  Status status = statusOk;
-  switch (sniffKind(path)) {
+  uint64_t composited = 0;
+  switch (kind) {
     case ImageKind::png:
-      status = readPng(path.c_str(), image, &detail);
+      status = readPng(input.openPath.c_str(), image, &detail, &composited);
       break;
     case ImageKind::ppm:
-      status = readPnm(path.c_str(), image, &detail);
+      status = readPnm(input.openPath.c_str(), image, &detail, &composited);
       break;
     default: {
       XwdDecodeReport report;
-      status = decodeXwd(module, path.c_str(), image, nullptr, &report);
-      if (status == statusInconsistentHeader && !report.problem.empty())
+      status = decodeXwd(module, input.openPath.c_str(), image, nullptr, &report);
+      if (status == statusTruncated && !report.problem.empty())
+        *message = input.shown + ": " + report.problem + ": " + statusName(status);
+      else if (status == statusInconsistentHeader && !report.problem.empty())
         *message =
-            shownName + ": cannot show its pixels: " + report.problem + ": " + statusName(status);
+            input.shown + ": cannot show its pixels: " + report.problem + ": " + statusName(status);
       else if (status != statusOk)
-        *message = failureLine(shownName, status);
+        *message = failureLine(input.shown, status);
       else
-        decodeWarnings(shownName, report, warnings);
+        decodeWarnings(input.shown, report, warnings);
       return status;
     }
   }
-  if (status != statusOk)
-    *message = shownName + ": cannot read" + (detail.empty() ? "" : " (" + detail + ")") + ": " +
+  if (status == statusTruncated && detail.rfind("too short", 0) == 0)
+    *message = input.shown + ": " + detail + ": " + statusName(status);
+  else if (status != statusOk)
+    *message = input.shown + ": cannot read" + (detail.empty() ? "" : " (" + detail + ")") + ": " +
                statusName(status);
+  else if (composited > 0)
+    warnings->push_back(input.shown + ": " + std::to_string(composited) +
+                        " pixels partly or wholly transparent: composited onto black");
   return status;
 }
 
 Status writeImage(const XwdModule& module, const RgbImage& image, ImageKind kind,
-                  const std::string& path, const ConvertOptions& options, std::string* detail) {
+                  const std::string& path, const ConvertOptions& options, int32_t bitsPerPixel,
+                  std::string* detail) {
   if (kind == ImageKind::xwd) {
     EncodeOptions encode;
     encode.formatCode = options.version == 6 ? formatX10Dump : formatX11Dump;
-    encode.bitsPerPixel = options.bitsPerPixel != 0 ? options.bitsPerPixel
-                                                    : defaultXwdDepth(image, encode.formatCode);
+    encode.bitsPerPixel = bitsPerPixel;
     encode.dither = options.dither;
     return encodeXwd(module, image, path.c_str(), encode);
   }
@@ -118,107 +112,55 @@ Status writeImage(const XwdModule& module, const RgbImage& image, ImageKind kind
 
 }  // namespace
 
-ImageKind kindFromName(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  const size_t slash = name.rfind('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-    return ImageKind::unknown;
-  std::string extension = name.substr(dot + 1);
-  for (char& c : extension)
-    c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  if (extension == "xwd")
-    return ImageKind::xwd;
-  if (extension == "png")
-    return ImageKind::png;
-  if (extension == "pam")
-    return ImageKind::pam;
-  if (extension == "ppm" || extension == "pnm")
-    return ImageKind::ppm;
-  if (extension == "pgm")
-    return ImageKind::pgm;
-  if (extension == "pbm")
-    return ImageKind::pbm;
-  return ImageKind::unknown;
+ImageKind defaultOutputKind(ImageKind inputKind) {
+  return inputKind == ImageKind::xwd ? ImageKind::png : ImageKind::xwd;
 }
 
-const char* kindExtension(ImageKind kind) {
-  switch (kind) {
-    case ImageKind::xwd:
-      return "xwd";
-    case ImageKind::png:
-      return "png";
-    case ImageKind::pam:
-      return "pam";
-    case ImageKind::ppm:
-      return "ppm";
-    case ImageKind::pgm:
-      return "pgm";
-    case ImageKind::pbm:
-      return "pbm";
-    default:
-      return "";
-  }
-}
-
-ImageKind defaultOutputKind(const std::string& input) {
-  if (input == "-")
-    return ImageKind::unknown;  // not known before it is read
-  return sniffKind(input) == ImageKind::xwd ? ImageKind::png : ImageKind::xwd;
-}
-
-Status convertFile(const XwdModule& module, const std::string& input, const std::string& output,
-                   const ConvertOptions& options, std::string* message,
-                   std::vector<std::string>* warnings) {
-  std::string path = input;
-  const std::string shownIn = input == "-" ? "standard input" : input;
-  if (input == "-") {
-    int error = 0;
-    Status status = spoolStandardInput(&path, &error);
-    if (status != statusOk) {
-      *message = shownIn + ": cannot read: " + systemReason(error);
-      return status;
-    }
-  }
-  ImageKind kind =
-      options.outputKind != ImageKind::unknown ? options.outputKind : kindFromName(output);
-  if (kind == ImageKind::unknown && output == "-")
-    kind = sniffKind(path) == ImageKind::xwd ? ImageKind::png : ImageKind::xwd;
-
+Status convertFile(RunContext* context, const XwdModule& module, const InputFile& input,
+                   const std::string& output, ImageKind kind, const ConvertOptions& options,
+                   std::string* message, std::vector<std::string>* warnings) {
   RgbImage image;
-  Status status = statusOk;
-  if (kind == ImageKind::unknown) {
-    *message = output + ": unknown output type (use .xwd, .png, .pam, .ppm, .pgm or .pbm)";
-    status = statusFormatUnsupported;
-  } else {
-    status = readImage(module, path, shownIn, &image, message, warnings);
-  }
-  if (input == "-")
-    unlink(path.c_str());
+  Status status = readImage(module, input, &image, message, warnings);
   if (status != statusOk)
     return status;
 
-  const std::string shownOut = output == "-" ? "standard output" : output;
+  const std::string shownOut = output == "-" ? "standard output" : shownName(output);
+  const int32_t bits =
+      kind != ImageKind::xwd ? 0
+      : options.bitsPerPixel != 0
+          ? options.bitsPerPixel
+          : defaultXwdDepth(image, options.version == 6 ? formatX10Dump : formatX11Dump);
+  std::string loss;
+  colourLoss(image, kind, bits, options.dither, &loss);
+  if (!loss.empty())
+    warnings->push_back(shownOut + ": " + loss);
   // Their headers carry no masks, as the writer fills them.
-  if (kind == ImageKind::xwd && options.version == 7 &&
-      (options.bitsPerPixel == 16 || options.bitsPerPixel == 24))
+  if (kind == ImageKind::xwd && options.version == 7 && (bits == 16 || bits == 24))
     warnings->push_back(shownOut + ": other XWD readers cannot tell the colours of a " +
-                        std::to_string(options.bitsPerPixel) +
+                        std::to_string(bits) +
                         "-bit file (its header has no channel masks); 8 and 32 bits they can");
   SafeOutput safe;
-  status = safeOutputBegin(output, &safe);
+  status = safeOutputBegin(context, output, &safe);
   if (status != statusOk) {
-    *message = shownOut + ": cannot create: " + systemReason(safe.error);
+    *message = shownOut +
+               ": cannot create: " + (safe.reason.empty() ? systemReason(safe.error) : safe.reason);
     return status;
   }
   std::string detail;
-  status = writeImage(module, image, kind, safe.temporary, options, &detail);
+  errno = 0;
+  status = writeImage(module, image, kind, safe.writePath, options, bits, &detail);
+  const int error = errno;
   if (status != statusOk) {
-    safeOutputAbandon(&safe);
-    *message = shownOut + ": cannot write" + (detail.empty() ? "" : " (" + detail + ")") + ": " +
-               statusName(status);
+    safeOutputAbandon(context, &safe);
+    // The system's reason where a write or open was refused; errno says
+    // nothing of a failure that was not the system's.
+    const bool system = (status == statusWriteFailed || status == statusCreateFailed) && error != 0;
+    *message = shownOut + ": cannot write" +
+               (system ? ": " + systemReason(error)
+                       : (detail.empty() ? "" : " (" + detail + ")") + ": " + statusName(status));
     return status;
   }
-  status = safeOutputCommit(&safe);
+  status = safeOutputCommit(context, &safe);
   if (status != statusOk)
     *message = shownOut + ": cannot write: " + systemReason(safe.error);
   return status;

@@ -1,38 +1,34 @@
 // One conversion of `xwdtool convert`: read any image the tool knows, write
-// the kind OUT's extension (or the format asked for) names, safely.
+// the kind asked for, safely (safe_output.h).
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "image_kind.h"
+#include "input_file.h"
+#include "run_context.h"
 #include "status_names.h"
 #include "xwdhost/module_loader.h"
 
 namespace xwdtool {
 
-enum class ImageKind { unknown, xwd, png, pam, ppm, pgm, pbm };
-
-// By extension, ignoring case: xwd, png, pam, ppm, pnm (as ppm), pgm, pbm.
-ImageKind kindFromName(const std::string& name);
-// "png" for ImageKind::png; "" for unknown.
-const char* kindExtension(ImageKind kind);
-
 struct ConvertOptions {
   int32_t version = 7;       // of XWD output: 7 or 6
   int32_t bitsPerPixel = 0;  // of XWD output; 0: defaultXwdDepth
   bool dither = false;
-  ImageKind outputKind = ImageKind::unknown;  // unknown: by OUT's extension
 };
 
-// The kind an output gets when neither OUT's name nor the options tell:
+// The kind an output gets when neither its name nor the options tell:
 // images become XWD files and XWD files become PNG.
-ImageKind defaultOutputKind(const std::string& input);
+ImageKind defaultOutputKind(ImageKind inputKind);
 
-// Reads `input` ("-": standard input) and writes `output` ("-": standard
-// output). On failure `message` is one line naming the file at fault; lines
-// in `warnings` tell what succeeded but may surprise (each names its file).
-Status convertFile(const XwdModule& module, const std::string& input, const std::string& output,
-                   const ConvertOptions& options, std::string* message,
-                   std::vector<std::string>* warnings);
+// Reads the open input and writes `output` ("-": standard output) as `kind`.
+// On failure `message` is one line naming the file at fault with the reason;
+// lines in `warnings` tell what succeeded but lost something or may surprise
+// (each names its file). The input stays open.
+Status convertFile(RunContext* context, const XwdModule& module, const InputFile& input,
+                   const std::string& output, ImageKind kind, const ConvertOptions& options,
+                   std::string* message, std::vector<std::string>* warnings);
 
 }  // namespace xwdtool

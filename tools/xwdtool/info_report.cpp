@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "status_names.h"
+#include "text_escape.h"
 
 namespace xwdtool {
 
@@ -74,30 +75,10 @@ std::string plural(uint64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// text in double quotes, quotes and backslashes escaped by a backslash and
-// control characters by their code (JSON's \u00XX, else \xXX). Other bytes,
-// those above 0x7F among them, stay as they are.
-std::string escaped(const std::string& text, bool json) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += char(c);
-    } else if (c < 0x20 || c == 0x7F) {
-      char code[8];
-      std::snprintf(code, sizeof code, json ? "\\u%04x" : "\\x%02x", c);
-      out += code;
-    } else {
-      out += char(c);
-    }
-  }
-  return out + "\"";
-}
-
 // Window names are bytes from the file: escaped so that they cannot move the
 // terminal.
 std::string quoted(const char* text) {
-  return escaped(text, false);
+  return quotedText(text);
 }
 
 std::vector<std::string> noteTexts(uint32_t notes) {
@@ -169,10 +150,6 @@ std::string failureLine(const std::string& file, Status status) {
   return file + ": " + failureWhat(status) + ": " + statusName(status);
 }
 
-std::string jsonString(const std::string& text) {
-  return escaped(text, true);
-}
-
 std::string infoJson(const std::string& file, const XwdInfo& info) {
   const XwdHostPixelDescription& d = info.pixels;
   std::string json =
@@ -206,9 +183,10 @@ std::string infoJson(const std::string& file, const XwdInfo& info) {
          field("problem", d.problem[0] != '\0' ? jsonString(d.problem) : "null") + "}";
 }
 
-std::string failureJson(const std::string& file, Status status) {
+std::string failureJson(const std::string& file, Status status, const std::string& reason) {
   return "{\"file\":" + jsonString(file) + ",\"status\":" + std::to_string(status) +
-         ",\"error\":" + jsonString(statusName(status)) + "}";
+         ",\"error\":" + jsonString(statusName(status)) +
+         (reason.empty() ? "" : ",\"reason\":" + jsonString(reason)) + "}";
 }
 
 }  // namespace xwdtool

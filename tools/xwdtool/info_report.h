@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "text_escape.h"
 #include "xwd_decode.h"
 
 namespace xwdtool {
@@ -25,7 +26,7 @@ std::string infoText(const std::string& file, const XwdInfo& info);
 std::string failureLine(const std::string& file, Status status);
 // One JSON object on one line, with the report or with the failure.
 std::string infoJson(const std::string& file, const XwdInfo& info);
-std::string failureJson(const std::string& file, Status status);
-std::string jsonString(const std::string& text);
+// reason, when not empty, is the system's: "No such file or directory".
+std::string failureJson(const std::string& file, Status status, const std::string& reason = "");
 
 }  // namespace xwdtool

@@ -1,11 +1,13 @@
 #include "module_path.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <vector>
 
 #include "status_names.h"
+#include "text_escape.h"
 
 namespace xwdtool {
 
@@ -36,6 +38,26 @@ Status findModulePath(std::string* path) {
   }
   *path = candidates[0];
   return statusOk;
+}
+
+Status loadModule(XwdModule* module, std::string* message) {
+  std::string path;
+  Status status = findModulePath(&path);
+  if (status != statusOk) {
+    *message =
+        "cannot tell where the filter module is (/proc/self/exe unreadable)\n"
+        "xwdtool: set XWDTOOL_MODULE to the path of libxwdfilter.so";
+    return status;
+  }
+  dlerror();  // only this open's words
+  status = xwdModuleOpen(path.c_str(), module);
+  if (status == statusOk)
+    return statusOk;
+  const char* loader = dlerror();
+  *message = "cannot load the filter module " + shownName(path) + ": " +
+             (loader != nullptr ? shownName(loader) : statusName(status)) +
+             "\nxwdtool: set XWDTOOL_MODULE to the path of libxwdfilter.so to load another";
+  return status;
 }
 
 }  // namespace xwdtool

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "xwdfilter/status.h"
+#include "xwdhost/module_loader.h"
 
 namespace xwdtool {
 
@@ -11,5 +12,9 @@ namespace xwdtool {
 // executable's bin/ directory, as both the build tree and an installed tree
 // lay it out.
 Status findModulePath(std::string* path);
+
+// findModulePath, then xwdModuleOpen. On failure *message holds the lines to
+// print: the loader's own words (dlerror) and how to name another module.
+Status loadModule(XwdModule* module, std::string* message);
 
 }  // namespace xwdtool

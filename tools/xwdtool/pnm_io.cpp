@@ -1,10 +1,14 @@
 #include "pnm_io.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "alpha_composite.h"
 #include "image_limits.h"
 
 namespace xwdtool {
@@ -156,16 +160,43 @@ bool plainSample(std::FILE* file, const Header& header, uint64_t* sample) {
   return true;
 }
 
+// The bytes the header's image needs at least against those the file has
+// after it: a file too short for its image is refused before the image is
+// allocated. A plain sample is at least one character (P1) or a digit and a
+// separator; only a regular file has a size to check.
+Status checkRoom(std::FILE* file, const Header& header, uint64_t rowBytes, std::string* detail) {
+  struct stat st;
+  const long at = std::ftell(file);
+  if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode) || at < 0)
+    return statusOk;
+  const uint64_t have = uint64_t(st.st_size) > uint64_t(at) ? uint64_t(st.st_size) - at : 0;
+  // Sides already checked: no overflow.
+  const uint64_t samples = header.width * header.height * header.depth;
+  const uint64_t need = header.kind == 1   ? samples
+                        : header.kind <= 3 ? 2 * samples - 1
+                                           : rowBytes * header.height;
+  if (have >= need)
+    return statusOk;
+  if (detail != nullptr)
+    *detail = "too short to hold its image: " + std::to_string(header.width) + " x " +
+              std::to_string(header.height) + " pixels need at least " + std::to_string(need) +
+              " bytes, the file has " + std::to_string(have) + " after its header";
+  return statusTruncated;
+}
+
 }  // namespace
 
 bool looksLikePnm(const unsigned char* bytes, size_t count) {
   return count >= 2 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7';
 }
 
-Status readPnm(const char* path, RgbImage* image, std::string* detail) {
+Status readPnm(const char* path, RgbImage* image, std::string* detail, uint64_t* composited) {
   File file(std::fopen(path, "rb"));
-  if (!file)
+  if (!file) {
+    if (detail != nullptr)
+      *detail = std::strerror(errno);
     return statusOpenFailed;
+  }
   Header header;
   Status status = readHeader(file.get(), &header, detail);
   if (status != statusOk)
@@ -175,6 +206,10 @@ Status readPnm(const char* path, RgbImage* image, std::string* detail) {
   const uint64_t samples = header.width * header.depth;
   const uint64_t sampleBytes = header.maxval > 255 ? 2 : 1;
   const uint64_t rowBytes = header.kind == 4 ? (header.width + 7) / 8 : samples * sampleBytes;
+  status = checkRoom(file.get(), header, rowBytes, detail);
+  if (status != statusOk)
+    return status;
+  uint64_t translucent = 0;
   RgbImage read;
   read.width = uint32_t(header.width);
   read.height = uint32_t(header.height);
@@ -208,13 +243,17 @@ Status readPnm(const char* path, RgbImage* image, std::string* detail) {
       const bool colour = header.depth >= 3;
       const bool alpha = header.depth == 2 || header.depth == 4;
       uint64_t c[3] = {t[0], colour ? t[1] : t[0], colour ? t[2] : t[0]};
+      if (alpha)
+        translucent += t[header.depth - 1] != header.maxval;
       for (int k = 0; k < 3; ++k) {
         if (alpha)
-          c[k] = (c[k] * t[header.depth - 1] + header.maxval / 2) / header.maxval;
+          c[k] = compositeOnBlack(c[k], t[header.depth - 1], header.maxval);
         out[k] = scale(c[k], header.maxval);
       }
     }
   }
+  if (composited != nullptr)
+    *composited = translucent;
   *image = std::move(read);
   return statusOk;
 }

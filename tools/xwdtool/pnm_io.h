@@ -2,6 +2,7 @@
 // PAM written.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -15,9 +16,12 @@ enum class PnmKind { pbm, pgm, ppm, pam };
 bool looksLikePnm(const unsigned char* bytes, size_t count);
 
 // Samples are scaled from the file's maximum to 0-255; PAM alpha is
-// composited onto black. statusBadImageData with a reason in detail (may be
-// null), statusTruncated, statusImageTooLarge before any allocation.
-Status readPnm(const char* path, RgbImage* image, std::string* detail);
+// composited onto black (alpha_composite.h), *composited (when given)
+// counting the pixels that were not opaque. statusBadImageData with a reason
+// in detail (may be null), statusTruncated; statusImageTooLarge, and
+// statusTruncated for a file too short for its image, before any allocation.
+Status readPnm(const char* path, RgbImage* image, std::string* detail,
+               uint64_t* composited = nullptr);
 
 // PGM takes the luma of a colour pixel, PBM its luma below one half as black.
 Status writePnm(std::FILE* file, const RgbImage& image, PnmKind kind);

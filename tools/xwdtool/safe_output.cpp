@@ -5,156 +5,246 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <climits>
 #include <cstdlib>
-#include <random>
+#include <system_error>
+
+#include "descriptor_io.h"
 
 namespace xwdtool {
 
 namespace {
 
-std::string temporaryDirectory() {
-  const char* chosen = std::getenv("TMPDIR");
-  return chosen != nullptr && *chosen != '\0' ? chosen : P_tmpdir;
-}
-
-// A new file named prefix + random suffix, created exclusively with mode
-// less the umask.
-int createUnique(const std::string& prefix, mode_t mode, std::string* path) {
-  std::random_device seed;
-  std::mt19937_64 random((uint64_t(seed()) << 32) ^ seed() ^ uint64_t(getpid()));
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[20];
-    std::snprintf(suffix, sizeof suffix, "%012llx",
-                  (unsigned long long)(random() & 0xFFFFFFFFFFFFull));
-    const std::string candidate = prefix + suffix;
-    int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) {
-      *path = candidate;
-      return fd;
-    }
-    if (errno != EEXIST)
-      return -1;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
-bool writeAll(int fd, const char* bytes, size_t count) {
-  while (count > 0) {
-    const ssize_t put = write(fd, bytes, count);
-    if (put < 0 && errno == EINTR)
-      continue;
-    if (put <= 0)
-      return false;
-    bytes += put;
-    count -= size_t(put);
-  }
-  return true;
-}
-
-// Copies from one descriptor to another until the end; false on any failure.
-bool copyAll(int from, int to) {
+// The file from its start onto standard output; false with errno.
+bool copyToStandardOutput(int from) {
   char buffer[65536];
-  for (;;) {
-    const ssize_t got = read(from, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR)
-      continue;
+  for (off_t at = 0;;) {
+    const ssize_t got = readSome(from, buffer, sizeof buffer, at);
     if (got < 0)
       return false;
     if (got == 0)
       return true;
-    if (!writeAll(to, buffer, size_t(got)))
+    if (!writeAll(STDOUT_FILENO, buffer, size_t(got)))
       return false;
+    at += got;
   }
+}
+
+void splitPath(const std::string& path, std::string* directory, std::string* name) {
+  const size_t slash = path.rfind('/');
+  *directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  *name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+Status failCreate(SafeOutput* output, int error, const char* reason = "") {
+  output->error = error;
+  output->reason = reason;
+  return statusCreateFailed;
+}
+
+// Everything from the pipe onto the stream; after the stream's first
+// failure (a reader gone: EPIPE) the rest is read and dropped, so that the
+// writer is never left blocked on a full pipe.
+void copyStream(int from, int to, int* error) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = readSome(from, buffer, sizeof buffer);
+    if (got <= 0)
+      return;
+    if (*error == 0 && !writeAll(to, buffer, size_t(got)))
+      *error = errno;
+  }
+}
+
+// The pipe the writer writes into and the thread that copies it to fd.
+Status beginStream(SafeOutput* output, int fd) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0)
+    return failCreate(output, errno);
+  fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);  // fewer switches between the two threads
+  if (procFdPath(ends[1], &output->writePath) != statusOk) {
+    close(ends[0]);
+    close(ends[1]);
+    return statusSystemError;
+  }
+  output->way = SafeOutput::Way::stream;
+  output->streamFd = fd;
+  output->pipeIn = ends[1];
+  try {
+    output->copier = std::thread([output, from = ends[0]] {
+      copyStream(from, output->streamFd, &output->copyError);
+      close(from);
+    });
+  } catch (const std::system_error&) {
+    close(ends[0]);
+    close(ends[1]);
+    output->pipeIn = -1;
+    return failCreate(output, EAGAIN);
+  }
+  return statusOk;
+}
+
+// Ends the copy: the writer has closed its end; once this one is closed the
+// copier reads the end of the pipe.
+Status endStream(SafeOutput* output) {
+  if (output->pipeIn >= 0)
+    close(output->pipeIn);
+  output->pipeIn = -1;
+  if (output->copier.joinable())
+    output->copier.join();
+  if (output->streamFd > STDOUT_FILENO)
+    close(output->streamFd);
+  output->streamFd = -1;
+  return statusOk;
+}
+
+Status beginStandardOutput(RunContext* context, SafeOutput* output) {
+  struct stat st;
+  if (fstat(STDOUT_FILENO, &st) != 0)
+    return failCreate(output, errno);
+  // A pipe, terminal, socket or device takes the bytes as they come.
+  if (!S_ISREG(st.st_mode)) {
+    const Status status = beginStream(output, STDOUT_FILENO);
+    if (status != statusSystemError)
+      return status;
+  }
+  output->way = SafeOutput::Way::copyToStandardOutput;
+  int error = 0;
+  if (privateFileCreate(&context->cleanup, context->temporaryDirectory, "xwdtool-out-",
+                        context->unnamedFiles, &output->file, &error) != statusOk)
+    return failCreate(output, error);
+  output->writePath = output->file.openPath;
+  return statusOk;
+}
+
+// Links the unnamed file in under its destination's name; over an existing
+// file through a hidden name renamed into place, as linkat cannot replace.
+Status linkIntoPlace(RunContext* context, SafeOutput* output) {
+  if (!output->existed) {
+    if (linkat(AT_FDCWD, output->file.openPath.c_str(), AT_FDCWD, output->destination.c_str(),
+               AT_SYMLINK_FOLLOW) == 0)
+      return statusOk;
+    if (errno != EEXIST) {
+      output->error = errno;
+      return statusWriteFailed;
+    }
+  }
+  std::string directory, name;
+  splitPath(output->destination, &directory, &name);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string hidden;
+    randomName(directory + "/." + name + ".part-", &hidden);
+    int error = 0;
+    if (cleanupLink(&context->cleanup, output->file.openPath, hidden, &error) != statusOk) {
+      if (error == EEXIST)
+        continue;
+      output->error = error;
+      return statusWriteFailed;
+    }
+    if (cleanupRename(&context->cleanup, hidden, output->destination, &output->error) == statusOk)
+      return statusOk;
+    cleanupRemove(&context->cleanup, hidden);
+    return statusWriteFailed;
+  }
+  output->error = EEXIST;
+  return statusWriteFailed;
 }
 
 }  // namespace
 
-Status safeOutputBegin(const std::string& target, SafeOutput* output) {
-  SafeOutput made;
-  made.target = target;
-  std::string prefix;
-  struct stat existing;
-  const bool exists = target != "-" && stat(target.c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) {
-    output->error = EISDIR;
-    return statusCreateFailed;
+Status safeOutputBegin(RunContext* context, const std::string& target, SafeOutput* output) {
+  *output = SafeOutput{};
+  output->target = target;
+  if (target == "-")
+    return beginStandardOutput(context, output);
+
+  output->destination = target;
+  struct stat st;
+  if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char resolved[PATH_MAX];
+    if (realpath(target.c_str(), resolved) == nullptr)
+      return errno == ENOENT ? failCreate(output, 0, "not writing through a dangling symbolic link")
+                             : failCreate(output, errno);
+    output->destination = resolved;
   }
-  if (target == "-") {
-    prefix = temporaryDirectory() + "/xwdtool-out-";
+  if (stat(output->destination.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode))
+      return failCreate(output, EISDIR);
+    if (!S_ISREG(st.st_mode)) {
+      // A device or FIFO is written, never replaced; a FIFO waits here for
+      // its reader, as for any writer.
+      int fd = -1;
+      do {
+        fd = open(output->destination.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      } while (fd < 0 && errno == EINTR);
+      if (fd < 0)
+        return failCreate(output, errno);
+      const Status status = beginStream(output, fd);
+      if (status == statusSystemError) {
+        close(fd);  // no /proc: the writer opens the device itself
+        output->way = SafeOutput::Way::stream;
+        output->writePath = output->destination;
+        return statusOk;
+      }
+      if (status != statusOk)
+        close(fd);
+      return status;
+    }
+    output->existed = true;
+    output->mode = st.st_mode & 07777;
+  } else if (errno != ENOENT) {
+    return failCreate(output, errno);
   } else {
-    const size_t slash = target.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    prefix = (slash == std::string::npos ? std::string() : directory) + "." + name + ".part-";
+    output->mode = context->newFileMode;
   }
-  // 0666 less the umask: the mode an ordinary new file gets.
-  const int fd = createUnique(prefix, 0666, &made.temporary);
-  if (fd < 0) {
-    output->error = errno;
-    return statusCreateFailed;
-  }
-  // A file being replaced keeps its permissions.
-  if (exists)
-    fchmod(fd, existing.st_mode & 07777);
-  close(fd);
-  *output = made;
+  std::string directory, name;
+  splitPath(output->destination, &directory, &name);
+  int error = 0;
+  if (privateFileCreate(&context->cleanup, directory, "." + name + ".part-", context->unnamedFiles,
+                        &output->file, &error) != statusOk)
+    return failCreate(output, error);
+  output->writePath = output->file.openPath;
   return statusOk;
 }
 
-Status safeOutputCommit(SafeOutput* output) {
+Status safeOutputCommit(RunContext* context, SafeOutput* output) {
   Status status = statusOk;
-  const int fd = open(output->temporary.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  switch (output->way) {
+    case SafeOutput::Way::stream:
+      endStream(output);
+      output->error = output->copyError;
+      return output->copyError == 0 ? statusOk : statusWriteFailed;
+    case SafeOutput::Way::copyToStandardOutput:
+      if (!copyToStandardOutput(output->file.fd)) {
+        output->error = errno;
+        status = statusWriteFailed;
+      }
+      privateFileDiscard(&context->cleanup, &output->file);
+      return status;
+    case SafeOutput::Way::replace:
+      break;
+  }
+  // On disk before it is in place, so that a crash cannot leave an empty
+  // destination; the mode set only now, so that no one reads it half-made.
+  if (fsync(output->file.fd) != 0 || fchmod(output->file.fd, output->mode) != 0) {
     output->error = errno;
     status = statusWriteFailed;
-  } else if (output->target == "-") {
-    if (!copyAll(fd, STDOUT_FILENO)) {
-      output->error = errno;
-      status = statusWriteFailed;
-    }
-    close(fd);
-  } else {
-    // On disk before the rename, so that a crash cannot leave an empty target.
-    if (fsync(fd) != 0) {
-      output->error = errno;
-      status = statusWriteFailed;
-    }
-    close(fd);
-    if (status == statusOk && rename(output->temporary.c_str(), output->target.c_str()) != 0) {
-      output->error = errno;
-      status = statusWriteFailed;
-    }
-    if (status == statusOk)
-      return status;
   }
-  unlink(output->temporary.c_str());
+  if (status == statusOk && output->file.name.empty()) {
+    status = linkIntoPlace(context, output);
+  } else if (status == statusOk) {
+    status =
+        cleanupRename(&context->cleanup, output->file.name, output->destination, &output->error);
+    if (status == statusOk)
+      output->file.name.clear();
+  }
+  privateFileDiscard(&context->cleanup, &output->file);
   return status;
 }
 
-Status safeOutputAbandon(SafeOutput* output) {
-  if (!output->temporary.empty())
-    unlink(output->temporary.c_str());
-  return statusOk;
-}
-
-Status spoolStandardInput(std::string* path, int* error) {
-  std::string made;
-  // Someone else's data: readable by its owner only.
-  const int fd = createUnique(temporaryDirectory() + "/xwdtool-in-", 0600, &made);
-  if (fd < 0) {
-    *error = errno;
-    return statusCreateFailed;
-  }
-  const bool copied = copyAll(STDIN_FILENO, fd);
-  const int copyError = errno;
-  if (close(fd) != 0 || !copied) {
-    *error = copied ? errno : copyError;
-    unlink(made.c_str());
-    return statusReadFailed;
-  }
-  *path = made;
+Status safeOutputAbandon(RunContext* context, SafeOutput* output) {
+  endStream(output);
+  privateFileDiscard(&context->cleanup, &output->file);
   return statusOk;
 }
 

@@ -1,32 +1,59 @@
-// Output that never leaves a partial file: everything is written to a new
-// file beside the target and renamed over it only once complete, so a failed
-// save leaves an existing target as it was.
+// Output that never leaves a partial file, a stray temporary file or an
+// exposed one. A file is written as a private file (private_file.h) in the
+// destination's directory and put in place only once complete: an unnamed
+// one is linked in (linkat of /proc/self/fd/N; over an existing file through
+// a hidden name and rename), a named one renamed over the destination. A
+// failure, or a signal, leaves an existing destination as it was. A symbolic
+// link as target is written through to the file it names, as cp does; the
+// replaced file keeps its mode, a new one gets 0666 less the umask.
+// Standard output, and a target that is a device or FIFO, take the bytes as
+// they are written, with no file between: the writer writes into a pipe of
+// the tool's that a thread copies onward. (The module opens its file for
+// reading and writing, which on a pipe or FIFO would make it a reader of its
+// own output: a reader that closed the pipe, as head does, would then never
+// be noticed and a full pipe would block for ever. The copy notices, drains
+// the rest and reports the closed pipe.) Standard output redirected to a
+// regular file goes through a private file copied to it on success, so that
+// nothing is appended by a failed conversion and the descriptor's own offset
+// and O_APPEND hold.
 #pragma once
 
-#include <string>
+#include <sys/types.h>
 
+#include <string>
+#include <thread>
+
+#include "private_file.h"
+#include "run_context.h"
 #include "status_names.h"
 
 namespace xwdtool {
 
 struct SafeOutput {
-  std::string target;     // "-" is standard output
-  std::string temporary;  // the file to write, by name
-  int error = 0;          // errno of the failure, 0 when the system was not at fault
+  enum class Way { replace, stream, copyToStandardOutput };
+  std::string target;       // as given; "-" is standard output
+  std::string destination;  // the file replaced: target through its links
+  Way way = Way::replace;
+  PrivateFile file;       // the file written, for replace and copy
+  std::string writePath;  // what the writer opens
+  int streamFd = -1;      // stream: where the bytes go
+  int pipeIn = -1;        // stream: the pipe's end the writer reaches
+  std::thread copier;     // stream: pipe to streamFd
+  int copyError = 0;      // stream: errno of the copier's first failed write
+  bool existed = false;   // destination was there at the start
+  mode_t mode = 0;        // what destination gets
+  int error = 0;          // errno of a failure; 0 when the system was not at fault
+  std::string reason;     // a failure in words, when errno alone does not say it
 };
 
-// Creates the temporary file, empty: beside the target, or in the temporary
-// directory for standard output. statusCreateFailed when it cannot be made
-// (error tells why), also when the target is a directory.
-Status safeOutputBegin(const std::string& target, SafeOutput* output);
-// Flushes the temporary file to disk and renames it over the target, or
-// copies it to standard output; the temporary file is gone afterwards.
-Status safeOutputCommit(SafeOutput* output);
-// Removes the temporary file; the target is untouched.
-Status safeOutputAbandon(SafeOutput* output);
-
-// Standard input copied into a new temporary file, since the module opens
-// files by name. The caller removes it.
-Status spoolStandardInput(std::string* path, int* error);
+// Prepares the write. statusCreateFailed (error or reason tell why) when the
+// output cannot be made, also when the target is a directory or a dangling
+// symbolic link.
+Status safeOutputBegin(RunContext* context, const std::string& target, SafeOutput* output);
+// Puts the complete file in place (on disk first: fsync), or copies it to
+// standard output. statusWriteFailed with error.
+Status safeOutputCommit(RunContext* context, SafeOutput* output);
+// Drops what was written; the destination is untouched.
+Status safeOutputAbandon(RunContext* context, SafeOutput* output);
 
 }  // namespace xwdtool

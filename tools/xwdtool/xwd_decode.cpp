@@ -58,6 +58,21 @@ Status describeOpen(const XwdModule& module, const char* path, XwdInfo* info,
   return statusOk;
 }
 
+// A file too short for the image data its header describes is refused before
+// the image is allocated, so a few bytes of header cannot cost gigabytes.
+// A stream has no size to check.
+Status checkRoom(const XwdHostPixelDescription& d, std::string* problem) {
+  if (d.fileSize == UINT64_MAX)
+    return statusOk;
+  uint64_t need = 0;
+  if (!__builtin_add_overflow(d.dataOffset, d.dataSize, &need) && need <= d.fileSize)
+    return statusOk;
+  *problem = "too short to hold its image: its header and colormap take " +
+             std::to_string(d.dataOffset) + " bytes and its image data " +
+             std::to_string(d.dataSize) + ", the file has " + std::to_string(d.fileSize);
+  return statusTruncated;
+}
+
 }  // namespace
 
 int32_t describeXwd(const XwdModule& module, const char* path, XwdInfo* info) {
@@ -85,12 +100,8 @@ int32_t decodeXwd(const XwdModule& module, const char* path, RgbImage* image, Xw
     status = statusInconsistentHeader;
   if (status == statusOk)
     status = checkImageSize(description.width, description.height);
-  // A file too short for the image its header promises would fail part way,
-  // after the module and the tool had taken memory for all of it.
-  if (status == statusOk && description.fileSize != UINT64_MAX &&
-      (description.dataOffset > description.fileSize ||
-       description.dataSize > description.fileSize - description.dataOffset))
-    status = statusTruncated;
+  if (status == statusOk)
+    status = checkRoom(description, &seen.problem);
   RgbImage out;
   if (status == statusOk) {
     out.width = description.width;

@@ -28,13 +28,14 @@ struct XwdInfo {
 struct XwdDecodeReport {
   uint64_t undescribedPixels = 0;  // values no colormap entry describes, shown black
   uint32_t notes = 0;              // xwdHostNote* bits
-  std::string problem;             // why a header was refused, when it was
+  std::string problem;             // why a header or file was refused, when it was
 };
 
 // Opens path once with hkOpen and asks fltInfo and the header about it.
 int32_t describeXwd(const XwdModule& module, const char* path, XwdInfo* info);
 // describeXwd, then fltLoad with every row turned into RGB as it arrives.
-// info and report may be null.
+// A file too short for its image data is refused first (statusTruncated,
+// the sizes in report->problem). info and report may be null.
 int32_t decodeXwd(const XwdModule& module, const char* path, RgbImage* image, XwdInfo* info,
                   XwdDecodeReport* report = nullptr);
 

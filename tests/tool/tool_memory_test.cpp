@@ -1,0 +1,141 @@
+// Memory bounded by the input: a file of a few hundred bytes whose header
+// claims a picture of hundreds of megabytes is refused as too short before
+// the picture is allocated. The child's peak resident memory, as getrusage
+// reports it, is measured against that of converting a tiny valid file in
+// the same build (sanitizers included), not against a fixed figure.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+#include "dump_bytes.h"
+#include "tool_fixtures.h"
+#include "tool_runner.h"
+
+namespace {
+
+using tooltest::bytesOf;
+
+void putBig32(std::vector<uint8_t>* bytes, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8)
+    bytes->push_back(uint8_t(value >> shift));
+}
+
+void chunk(std::vector<uint8_t>* png, const char* type, const std::vector<uint8_t>& body) {
+  putBig32(png, uint32_t(body.size()));
+  std::vector<uint8_t> typed(type, type + 4);
+  typed.insert(typed.end(), body.begin(), body.end());
+  png->insert(png->end(), typed.begin(), typed.end());
+  putBig32(png, uint32_t(crc32(0, typed.data(), uInt(typed.size()))));
+}
+
+// A PNG whose header claims width x height 8-bit RGB, with 64 deflated zero
+// bytes of rows.
+std::vector<uint8_t> claimingPng(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  putBig32(&header, width);
+  putBig32(&header, height);
+  header.insert(header.end(), {8, 2, 0, 0, 0});
+  chunk(&png, "IHDR", header);
+  std::vector<uint8_t> raw(64, 0), packed(128);
+  uLongf size = uLongf(packed.size());
+  compress(packed.data(), &size, raw.data(), uLong(raw.size()));
+  packed.resize(size);
+  chunk(&png, "IDAT", packed);
+  chunk(&png, "IEND", {});
+  return png;
+}
+
+// A version 7 header of the given shape, and 40 bytes of data.
+std::vector<uint8_t> claimingXwd(uint32_t format, uint32_t depth, uint32_t bitsPerPixel,
+                                 uint32_t bytesPerLine) {
+  testdump::X11Fields f;
+  f.pixmap_format = format, f.pixmap_depth = depth, f.bits_per_pixel = bitsPerPixel;
+  f.pixmap_width = 65535, f.pixmap_height = 2048, f.bytes_per_line = bytesPerLine;
+  f.bitmap_unit = 32, f.bitmap_pad = 32, f.visual_class = depth == 24 ? 4 : 0;
+  if (depth == 24)
+    f.red_mask = 0xFF0000, f.green_mask = 0xFF00, f.blue_mask = 0xFF;
+  std::vector<uint8_t> bytes = testdump::x11Header(f);
+  bytes.resize(bytes.size() + 40, 0x5A);
+  return bytes;
+}
+
+std::vector<uint8_t> claimingX10() {
+  testdump::X10Fields f;
+  f.pixmap_width = 65535, f.pixmap_height = 2048;
+  std::vector<uint8_t> bytes = testdump::x10Header(f);
+  bytes.resize(bytes.size() + 100, 0);
+  return bytes;
+}
+
+struct ClaimCase {
+  const char* name;
+  std::vector<uint8_t> bytes;
+};
+
+void PrintTo(const ClaimCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class HugeClaim : public testing::TestWithParam<ClaimCase> {};
+
+long peakOfATinyConversion(const tooltest::ScratchDir& dir) {
+  tooltest::writeFile(dir.path("tiny.xwd"), tooltest::smallXwd());
+  const auto run = tooltest::runTool({"convert", dir.path("tiny.xwd"), dir.path("tiny.png")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  return run.maxRssKiB;
+}
+
+TEST_P(HugeClaim, IsRefusedAsTooShortWithinAFewMebibytes) {
+  const ClaimCase& c = GetParam();
+  ASSERT_LT(c.bytes.size(), 400u);
+  tooltest::ScratchDir dir;
+  const long baseline = peakOfATinyConversion(dir);
+  tooltest::writeFile(dir.path("in"), c.bytes);
+  const auto run = tooltest::runTool({"convert", dir.path("in"), dir.path("out.png")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err.rfind("xwdtool: " + dir.path("in") + ": too short to hold its image: ", 0), 0u)
+      << run.err;
+  EXPECT_NE(run.err.find(": truncated (-103)\n"), std::string::npos) << run.err;
+  EXPECT_LE(run.maxRssKiB, baseline + 8 * 1024)
+      << "peak " << run.maxRssKiB << " KiB against " << baseline << " KiB for a tiny file";
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"in", "tiny.png", "tiny.xwd"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HugeClaim,
+    testing::Values(
+        // 65535 x 2048 at 32 bits: 512 MiB of rows, 384 MiB of RGB.
+        ClaimCase{"xwd_zpixmap_32_bits", claimingXwd(2, 24, 32, 65535 * 4)},
+        // One bit a pixel: 16 MiB of rows would still be 384 MiB of RGB.
+        ClaimCase{"xwd_xybitmap", claimingXwd(0, 1, 1, 8192)},
+        ClaimCase{"xwd_version_6", claimingX10()},
+        ClaimCase{"ppm_header_alone", bytesOf("P6\n30000 4000\n255\n")},
+        ClaimCase{"pgm_a_few_rows", bytesOf("P5 16384 8192 255\n" + std::string(200, 'x'))},
+        ClaimCase{"pam_with_alpha",
+                  bytesOf("P7\nWIDTH 16384\nHEIGHT 8192\nDEPTH 4\nMAXVAL 255\nENDHDR\nxyz")},
+        ClaimCase{"plain_ppm", bytesOf("P3 16000 8000 255\n1 2 3 4 5 6\n")},
+        ClaimCase{"plain_pbm", bytesOf("P1 16000 8000\n0101010101\n")},
+        // 16384 x 8192 RGB rows deflate to no fewer than 390 KB.
+        ClaimCase{"png_tiny_idat", claimingPng(16384, 8192)}),
+    [](const testing::TestParamInfo<ClaimCase>& param) { return std::string(param.param.name); });
+
+// A header that fits its file still converts: the refusal is the size alone.
+TEST(HugeClaim, AFileThatHoldsItsImageIsConverted) {
+  tooltest::ScratchDir dir;
+  const std::vector<uint8_t> exact = bytesOf("P5 3 1 255\n\x10\x20\x30");
+  tooltest::writeFile(dir.path("in.pgm"), exact);
+  auto run = tooltest::runTool({"convert", dir.path("in.pgm"), dir.path("out.png")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::vector<uint8_t> shorter = exact;
+  shorter.pop_back();
+  tooltest::writeFile(dir.path("short.pgm"), shorter);
+  run = tooltest::runTool({"convert", dir.path("short.pgm"), dir.path("out.png")});
+  EXPECT_EQ(run.err, "xwdtool: " + dir.path("short.pgm") +
+                         ": too short to hold its image: 3 x 1 pixels need at least 3 bytes, the "
+                         "file has 2 after its header: truncated (-103)\n");
+}
+
+}  // namespace

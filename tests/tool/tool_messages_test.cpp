@@ -1,0 +1,166 @@
+// What xwdtool says when something fails: the path and the system's own
+// reason for every open, read and write; names with control characters kept
+// on one line; info --json valid for every name, with bytes that are not
+// UTF-8 escaped by its one rule (\udcXX, which Python's os.fsencode undoes).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tool_fixtures.h"
+#include "tool_runner.h"
+
+namespace {
+
+using tooltest::runTool;
+using tooltest::ScratchDir;
+
+std::string hex(const std::string& bytes) {
+  std::string out;
+  char two[3];
+  for (unsigned char c : bytes) {
+    std::snprintf(two, sizeof two, "%02x", c);
+    out += two;
+  }
+  return out;
+}
+
+struct ReasonCase {
+  const char* name;
+  const char* path;  // in the scratch folder
+  const char* words;
+  bool asNobody = false;  // root reads every file: the check needs another user
+};
+
+void PrintTo(const ReasonCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SystemReason : public testing::TestWithParam<ReasonCase> {};
+
+// The same words from info and convert, one line each, naming the path.
+TEST_P(SystemReason, IsGivenForAnInputThatCannotBeOpened) {
+  const ReasonCase& c = GetParam();
+  ScratchDir dir;
+  chmod(dir.path("").c_str(), 0755);
+  std::filesystem::create_directory(dir.path("folder.xwd"));
+  tooltest::writeFile(dir.path("locked.xwd"), tooltest::smallXwd());
+  chmod(dir.path("locked.xwd").c_str(), 0);
+  tooltest::RunOptions options;
+  options.asNobody = c.asNobody;
+  const std::string in = dir.path(c.path);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"info", in}, {"convert", in, "/dev/null", "--format=png"}}) {
+    const auto run = runTool(args, options);
+    EXPECT_EQ(run.exitCode, 1) << args[0];
+    EXPECT_EQ(run.err, "xwdtool: " + in + ": cannot open: " + c.words + "\n") << args[0];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SystemReason,
+    testing::Values(ReasonCase{"missing", "gone.xwd", "No such file or directory"},
+                    ReasonCase{"folder", "folder.xwd", "Is a directory"},
+                    ReasonCase{"no_right", "locked.xwd", "Permission denied", true},
+                    ReasonCase{"through_a_file", "locked.xwd/x.xwd", "Not a directory"}),
+    [](const testing::TestParamInfo<ReasonCase>& param) { return std::string(param.param.name); });
+
+TEST(SystemReason, IsGivenForAnOutputThatCannotBeMadeOrWritten) {
+  ScratchDir dir;
+  chmod(dir.path("").c_str(), 0755);
+  tooltest::writeFile(dir.path("in.xwd"), tooltest::smallXwd());
+  std::filesystem::create_directory(dir.path("folder.png"));
+  std::filesystem::create_directory(dir.path("shut"));
+  chmod(dir.path("shut").c_str(), 0555);
+  const struct {
+    std::string out;
+    const char* words;
+    bool asNobody;
+  } cases[] = {
+      {dir.path("folder.png"), "cannot create: Is a directory", false},
+      {dir.path("gone/out.png"), "cannot create: No such file or directory", false},
+      {dir.path("shut/out.png"), "cannot create: Permission denied", true},
+      {"/dev/full", "cannot write: No space left on device", false},
+  };
+  for (const auto& c : cases) {
+    tooltest::RunOptions options;
+    options.asNobody = c.asNobody;
+    const auto run = runTool({"convert", "--format", "png", dir.path("in.xwd"), c.out}, options);
+    EXPECT_EQ(run.exitCode, 1) << c.out;
+    EXPECT_EQ(run.err, "xwdtool: " + c.out + ": " + c.words + "\n");
+  }
+}
+
+// A newline, an escape sequence and a backslash in a name cannot split the
+// message or move the terminal; the text report escapes the same way.
+TEST(NamesInMessages, ShowControlCharactersEscaped) {
+  ScratchDir dir;
+  const std::string odd = dir.path("a\nb\x1b[31m\\c.xwd");
+  const std::string shown = dir.path("a\\x0ab\\x1b[31m\\\\c.xwd");
+  auto run = runTool({"convert", odd, dir.path("out.png")});
+  EXPECT_EQ(run.err, "xwdtool: " + shown + ": cannot open: No such file or directory\n");
+  tooltest::writeFile(odd, tooltest::smallXwd());
+  run = runTool({"info", odd});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.rfind(shown + ": XWD version 7", 0), 0u) << run.out;
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 4) << run.out;
+}
+
+// Each name's bytes, as the tool's JSON gives them back through Python.
+TEST(NamesInJson, AreValidJsonForEveryName) {
+  ScratchDir dir;
+  const std::vector<std::string> names = {
+      dir.path("caf\xc3\xa9.xwd"),         // UTF-8: kept as it is
+      dir.path("latin\xe9\xff.xwd"),       // not UTF-8: \udce9\udcff
+      dir.path("cut\xe2\x82.xwd"),         // a sequence cut short
+      dir.path("quote\"back\\slash.xwd"),  // JSON's own escapes
+      dir.path("tab\tline\nend.xwd"),      // control characters
+  };
+  std::vector<std::string> args{"info", "--json"};
+  for (const std::string& name : names) {
+    tooltest::writeFile(name, tooltest::smallXwd());
+    args.push_back(name);
+  }
+  const std::string missing = dir.path("gone\xe9.xwd");
+  args.push_back(missing);
+  const auto run = runTool(args);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.out.find("\"file\":\"" + dir.path("latin\\udce9\\udcff.xwd") + "\""),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\"file\":\"" + dir.path("caf\xc3\xa9.xwd") + "\""), std::string::npos);
+  EXPECT_NE(run.out.find("\"file\":\"" + dir.path("tab\\u0009line\\u000aend.xwd") + "\""),
+            std::string::npos);
+  EXPECT_NE(run.out.find("\"status\":-10,\"error\":\"open failed (-10)\",\"reason\":\"No such "
+                         "file or directory\"}"),
+            std::string::npos)
+      << run.out;
+
+  // Python reads the array and turns each name back into its bytes.
+  tooltest::writeFile(dir.path("report.json"), tooltest::bytesOf(run.out));
+  const std::string script =
+      "import json, os, sys\n"
+      "for item in json.load(open(sys.argv[1], encoding='utf-8')):\n"
+      "    print(os.fsencode(item['file']).hex())\n";
+  tooltest::writeFile(dir.path("check.py"), tooltest::bytesOf(script));
+  const std::string command = "PYTHONUTF8=1 python3 " + dir.path("check.py") + " " +
+                              dir.path("report.json") + " >" + dir.path("names") + " 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << std::string(
+      tooltest::readFile(dir.path("names")).begin(), tooltest::readFile(dir.path("names")).end());
+  std::string want;
+  for (const std::string& name : names)
+    want += hex(name) + "\n";
+  want += hex(missing) + "\n";
+  const std::vector<uint8_t> have = tooltest::readFile(dir.path("names"));
+  EXPECT_EQ(std::string(have.begin(), have.end()), want);
+}
+
+}  // namespace
