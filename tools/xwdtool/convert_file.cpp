@@ -95,9 +95,12 @@ Status writeImage(const XwdModule& module, const RgbImage& image, ImageKind kind
     return statusCreateFailed;
   Status status = statusOk;
   switch (kind) {
-    case ImageKind::png:
-      status = writePng(file, image, detail);
+    case ImageKind::png: {
+      PngDeflateOptions png;
+      png.level = options.compression;
+      status = writePng(file, image, detail, png);
       break;
+    }
     case ImageKind::pam:
       status = writePnm(file, image, PnmKind::pam);
       break;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "png_idat.h"
 #include "status_names.h"
 #include "xwdhost/module_loader.h"
 
@@ -21,6 +22,7 @@ struct ConvertOptions {
   int32_t version = 7;       // of XWD output: 7 or 6
   int32_t bitsPerPixel = 0;  // of XWD output; 0: the smallest exact depth
   bool dither = false;
+  int32_t compression = pngLevelDefault;      // of PNG output: zlib's level, 0 to 9
   ImageKind outputKind = ImageKind::unknown;  // unknown: by OUT's extension
 };
 

@@ -23,7 +23,8 @@ constexpr int exitUsage = 2;
 
 const char usage[] =
     "usage: xwdtool info [--json] FILE...\n"
-    "       xwdtool convert [--version 7|6] [--bits N] [--dither] IN OUT\n"
+    "       xwdtool convert [--version 7|6] [--bits N] [--dither]\n"
+    "                       [--compression fast|default|best|0-9] IN OUT\n"
     "       xwdtool convert [options] [--format EXT] -o DIR IN...\n"
     "       xwdtool bench-decode FILE...   (decode into a bitmap, write nothing)\n"
     "FILE, IN and OUT may be - for standard input or output.\n";
@@ -129,7 +130,8 @@ int runConvert(const std::vector<std::string>& args) {
   for (size_t k = 0; k < args.size(); ++k) {
     const std::string& arg = args[k];
     const bool hasValue = k + 1 < args.size();
-    if (arg == "--version" || arg == "--bits" || arg == "--format" || arg == "-o") {
+    if (arg == "--version" || arg == "--bits" || arg == "--format" || arg == "--compression" ||
+        arg == "-o") {
       if (!hasValue)
         return usageError((arg + " needs a value").c_str());
       const std::string& value = args[++k];
@@ -139,6 +141,15 @@ int runConvert(const std::vector<std::string>& args) {
       } else if (arg == "--bits") {
         if (!parseNumber(value, &options.bitsPerPixel) || options.bitsPerPixel == 0)
           return usageError("--bits takes 1, 4, 8, 16, 24 or 32");
+      } else if (arg == "--compression") {
+        if (value == "fast")
+          options.compression = xwdtool::pngLevelFast;
+        else if (value == "default")
+          options.compression = xwdtool::pngLevelDefault;
+        else if (value == "best")
+          options.compression = xwdtool::pngLevelBest;
+        else if (!parseNumber(value, &options.compression) || options.compression > 9)
+          return usageError("--compression takes fast, default, best or a level from 0 to 9");
       } else if (arg == "--format") {
         options.outputKind = xwdtool::kindFromName("." + value);
         if (options.outputKind == xwdtool::ImageKind::unknown)

@@ -1,10 +1,12 @@
-// PNG files through libpng: any PNG it reads, as 8-bit RGB; written as grey,
-// palette or RGB, whichever holds the image exactly in the least room.
+// PNG files: any PNG libpng reads, as 8-bit RGB; written as grey, palette or
+// RGB, whichever holds the image exactly in the least room, deflated on
+// several threads (png_idat.h).
 #pragma once
 
 #include <cstdio>
 #include <string>
 
+#include "png_idat.h"
 #include "rgb_image.h"
 #include "status_names.h"
 
@@ -15,6 +17,8 @@ bool looksLikePng(const unsigned char* bytes, size_t count);
 // Alpha is composited onto black. statusBadImageData with libpng's words in
 // detail (which may be null), statusImageTooLarge before any allocation.
 Status readPng(const char* path, RgbImage* image, std::string* detail);
-Status writePng(std::FILE* file, const RgbImage& image, std::string* detail);
+// statusWriteFailed when the file refuses the data, statusNoMemory.
+Status writePng(std::FILE* file, const RgbImage& image, std::string* detail,
+                const PngDeflateOptions& options = PngDeflateOptions{});
 
 }  // namespace xwdtool
