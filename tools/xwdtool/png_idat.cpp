@@ -1,6 +1,5 @@
 #include "png_idat.h"
 
-#include <sched.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "png_filter.h"
+#include "usable_cores.h"
 
 namespace xwdtool {
 
@@ -291,17 +291,6 @@ Status writeBandsThreaded(std::FILE* file, const PngRowSource& source, const Ban
 }
 
 }  // namespace
-
-Status usableCores(uint32_t* cores) {
-  if (cores == nullptr)
-    return statusNullArgument;
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  const int count = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
-  const unsigned online = std::thread::hardware_concurrency();
-  *cores = count > 0 ? uint32_t(count) : online > 0 ? online : 1;
-  return statusOk;
-}
 
 Status writePngImageData(std::FILE* file, const PngRowSource& source,
                          const PngDeflateOptions& options) {

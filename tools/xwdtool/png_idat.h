@@ -31,7 +31,4 @@ struct PngDeflateOptions {
 Status writePngImageData(std::FILE* file, const PngRowSource& source,
                          const PngDeflateOptions& options);
 
-// The cores this process may run on (its affinity), at least 1.
-Status usableCores(uint32_t* cores);
-
 }  // namespace xwdtool

@@ -179,6 +179,14 @@ Status readPnm(const char* path, RgbImage* image, std::string* detail) {
   read.width = uint32_t(header.width);
   read.height = uint32_t(header.height);
   read.rgb.resize(size_t(header.width * header.height * 3));
+  // 8-bit RGB as the tool holds it (P6, or P7 of depth 3, at maxval 255):
+  // the file's bytes are the image's, read in one piece.
+  if (!plain && header.depth == 3 && header.maxval == 255) {
+    if (std::fread(read.rgb.data(), 1, read.rgb.size(), file.get()) != read.rgb.size())
+      return statusTruncated;
+    *image = std::move(read);
+    return statusOk;
+  }
   std::vector<uint64_t> tuple(static_cast<size_t>(samples));
   std::vector<uint8_t> raw(static_cast<size_t>(rowBytes));
   for (uint64_t y = 0; y < header.height; ++y) {
