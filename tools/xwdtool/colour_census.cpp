@@ -1,8 +1,84 @@
 #include "colour_census.h"
 
+#include <array>
+#include <atomic>
 #include <new>
 
+#include "parallel_slices.h"
+
 namespace xwdtool {
+
+namespace {
+
+constexpr size_t pixelsPerSlice = size_t(1) << 20;
+
+Status makeTable(uint32_t limit, ColourTable* table) {
+  // At most a quarter full, so that probes stay short.
+  uint32_t bits = 2;
+  while ((1u << bits) < 4 * (limit + 1))
+    ++bits;
+  try {
+    table->keys.assign(size_t(1) << bits, 0);
+    table->order.assign(size_t(1) << bits, 0);
+    table->colours.clear();
+    table->colours.reserve(limit + 1);
+  } catch (const std::bad_alloc&) {
+    return statusNoMemory;
+  }
+  table->shift = 32 - bits;
+  return statusOk;
+}
+
+// Adds key (colour + 1) at slot, which colourSlot found free.
+void addColour(ColourTable* table, uint32_t slot, uint32_t key) {
+  table->keys[slot] = key;
+  table->order[slot] = uint16_t(table->colours.size());
+  table->colours.push_back(key - 1);
+}
+
+// One slice of the pixels counted on its own: its colours in its own order
+// of first use, and each of its pixels' place in that order.
+struct SliceCount {
+  ColourTable table;
+  bool grey = true;
+  bool over = false;  // more than the limit in this slice alone
+  Status status = statusOk;
+};
+
+void countSlice(const RgbImage& image, size_t begin, size_t end, uint32_t limit, uint8_t* places,
+                std::atomic<bool>* anyOver, SliceCount* slice) {
+  slice->status = makeTable(limit, &slice->table);
+  if (slice->status != statusOk)
+    return;
+  ColourTable& table = slice->table;
+  bool grey = true;
+  uint32_t last = 0;  // key of the previous pixel; screens repeat colours in runs
+  uint8_t lastPlace = 0;
+  const uint8_t* p = image.rgb.data() + 3 * begin;
+  for (size_t i = begin; i < end; ++i, p += 3) {
+    const uint32_t key = (uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]) + 1;
+    if (key != last) {
+      last = key;
+      const uint32_t slot = colourSlot(table, key);
+      if (table.keys[slot] != key) {
+        // Once any slice has too many, the image has: every slice stops.
+        if (table.colours.size() == limit || anyOver->load(std::memory_order_relaxed)) {
+          slice->over = true;
+          anyOver->store(true, std::memory_order_relaxed);
+          return;
+        }
+        addColour(&table, slot, key);
+        grey = grey && p[0] == p[1] && p[1] == p[2];
+      }
+      lastPlace = uint8_t(table.order[slot]);
+    }
+    if (places != nullptr)
+      places[i] = lastPlace;
+  }
+  slice->grey = grey;
+}
+
+}  // namespace
 
 Status countColours(const RgbImage& image, uint32_t limit, bool places, ColourCensus* census) {
   if (census == nullptr)
@@ -10,51 +86,60 @@ Status countColours(const RgbImage& image, uint32_t limit, bool places, ColourCe
   if (limit < 1 || limit > (places ? 256u : 65535u) || image.rgb.size() % 3 != 0 ||
       image.rgb.size() / 3 != uint64_t(image.width) * image.height)
     return statusBadFormat;
+  const size_t count = image.rgb.size() / 3;
   ColourCensus found;
-  ColourTable& table = found.table;
-  // At most a quarter full, so that probes stay short.
-  uint32_t bits = 2;
-  while ((1u << bits) < 4 * (limit + 1))
-    ++bits;
+  Status status = makeTable(limit, &found.table);
+  if (status != statusOk)
+    return status;
+  const size_t sliceTotal = sliceCount(count, pixelsPerSlice);
+  std::vector<SliceCount> slices;
   try {
-    table.keys.assign(size_t(1) << bits, 0);
-    table.order.assign(size_t(1) << bits, 0);
-    table.colours.reserve(limit + 1);
-    // Not cleared: every byte is written before it is read.
     if (places)
-      found.places.reset(new uint8_t[image.rgb.size() / 3]);
+      found.places.resize(count);
+    slices.resize(sliceTotal);
   } catch (const std::bad_alloc&) {
     return statusNoMemory;
   }
-  table.shift = 32 - bits;
-  bool grey = true;
-  uint32_t last = 0;  // key of the previous pixel; screens repeat colours in runs
-  uint8_t lastPlace = 0;
-  uint8_t* place = found.places.get();
-  const uint8_t* p = image.rgb.data();
-  const uint8_t* end = p + image.rgb.size();
-  for (; p != end; p += 3) {
-    const uint32_t key = (uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]) + 1;
-    if (key != last) {
-      last = key;
-      const uint32_t slot = colourSlot(table, key);
-      if (table.keys[slot] != key) {
-        if (table.colours.size() == limit) {
-          *census = std::move(found);
-          return statusOk;  // within stays false
+  std::atomic<bool> anyOver{false};
+  uint8_t* placed = places ? found.places.data() : nullptr;
+  runSlices(count, sliceTotal, [&](size_t k, size_t begin, size_t end) {
+    countSlice(image, begin, end, limit, placed, &anyOver, &slices[k]);
+  });
+
+  // The slices' colours joined in order of first use over the whole image;
+  // each slice's places then renumbered into that order.
+  bool within = !anyOver.load(), grey = true;
+  std::vector<std::array<uint8_t, 256>> renumber(places ? sliceTotal : 0);
+  for (size_t k = 0; k < sliceTotal && within; ++k) {
+    if (slices[k].status != statusOk)
+      return slices[k].status;
+    grey = grey && slices[k].grey;
+    const std::vector<uint32_t>& colours = slices[k].table.colours;
+    for (size_t local = 0; local < colours.size(); ++local) {
+      const uint32_t key = colours[local] + 1;
+      const uint32_t slot = colourSlot(found.table, key);
+      if (found.table.keys[slot] != key) {
+        if (found.table.colours.size() == limit) {
+          within = false;
+          break;
         }
-        table.keys[slot] = key;
-        table.order[slot] = uint16_t(table.colours.size());
-        table.colours.push_back(key - 1);
-        grey = grey && p[0] == p[1] && p[1] == p[2];
+        addColour(&found.table, slot, key);
       }
-      lastPlace = uint8_t(table.order[slot]);
+      if (places)
+        renumber[k][local] = uint8_t(found.table.order[slot]);
     }
-    if (place != nullptr)
-      *place++ = lastPlace;
   }
-  found.within = true;
-  found.grey = grey;
+  if (within && places && sliceTotal > 1) {
+    runSlices(count, sliceTotal, [&](size_t k, size_t begin, size_t end) {
+      if (k == 0)
+        return;  // the first slice's order is the image's
+      const std::array<uint8_t, 256>& to = renumber[k];
+      for (size_t i = begin; i < end; ++i)
+        placed[i] = to[placed[i]];
+    });
+  }
+  found.within = within;
+  found.grey = within && grey;
   *census = std::move(found);
   return statusOk;
 }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "rgb_image.h"
@@ -25,7 +24,7 @@ struct ColourCensus {
   ColourTable table;
   // With places asked for: each pixel's place in first use, one byte a
   // pixel, rows top to bottom (only whole when within).
-  std::unique_ptr<uint8_t[]> places;
+  std::vector<uint8_t> places;
   bool within = false;  // no more than the limit; colours then holds them all
   bool grey = false;    // every pixel has red = green = blue (only known when within)
 };

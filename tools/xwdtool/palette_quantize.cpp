@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <new>
-#include <thread>
 
 #include "colour_census.h"
-#include "usable_cores.h"
+#include "parallel_slices.h"
 
 namespace xwdtool {
 
@@ -264,38 +263,33 @@ int32_t sixteenths(int32_t sum) {
   return sum >= 0 ? (sum + 8) / 16 : -((-sum + 8) / 16);
 }
 
-void mapPixels(const RgbImage& image, const std::vector<PaletteColor>& palette, size_t begin,
+// False when there was no memory for the table.
+bool mapPixels(const RgbImage& image, const std::vector<PaletteColor>& palette, size_t begin,
                size_t end, std::vector<uint8_t>* indices) {
-  NearestColor nearest(palette);
-  for (size_t i = begin; i < end; ++i) {
-    (*indices)[i] = nearest(image.rgb[3 * i], image.rgb[3 * i + 1], image.rgb[3 * i + 2]);
+  try {
+    NearestColor nearest(palette);
+    for (size_t i = begin; i < end; ++i) {
+      (*indices)[i] = nearest(image.rgb[3 * i], image.rgb[3 * i + 1], image.rgb[3 * i + 2]);
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
   }
 }
 
 // Each pixel on its own, so in slices on several threads, each with its own
 // table of remembered matches; the result is the same on any number.
-void mapPlain(const RgbImage& image, const std::vector<PaletteColor>& palette,
-              std::vector<uint8_t>* indices) {
-  constexpr size_t pixelsPerThread = size_t(1) << 18;
-  uint32_t cores = 1;
-  usableCores(&cores);
-  const size_t count = indices->size();
-  const size_t threads = std::min<size_t>({cores, 16, count / pixelsPerThread + 1});
-  const size_t slice = count / threads + 1;
-  std::vector<std::thread> workers;
-  try {
-    for (size_t t = 1; t < threads; ++t)
-      workers.emplace_back(mapPixels, std::cref(image), std::cref(palette),
-                           std::min(count, t * slice), std::min(count, (t + 1) * slice), indices);
-  } catch (...) {
-    // A thread that could not start leaves its slice to this one.
-  }
-  const size_t covered = (workers.size() + 1) * slice;
-  mapPixels(image, palette, 0, std::min(count, slice), indices);
-  if (covered < count)
-    mapPixels(image, palette, covered, count, indices);
-  for (std::thread& worker : workers)
-    worker.join();
+int32_t mapPlain(const RgbImage& image, const std::vector<PaletteColor>& palette,
+                 std::vector<uint8_t>* indices) {
+  const size_t slices = sliceCount(indices->size(), size_t(1) << 18);
+  std::vector<char> mapped(slices, 0);
+  runSlices(indices->size(), slices, [&](size_t slice, size_t begin, size_t end) {
+    mapped[slice] = mapPixels(image, palette, begin, end, indices);
+  });
+  for (char done : mapped)
+    if (!done)
+      return statusNoMemory;
+  return statusOk;
 }
 
 // Floyd-Steinberg: 7/16 of a pixel's error to the right, 3/16, 5/16 and 1/16
@@ -330,8 +324,8 @@ void mapDithered(const RgbImage& image, const std::vector<PaletteColor>& palette
 }
 
 // The image's own colours darkest first, and every pixel's index among them.
-int32_t exactPalette(const RgbImage& image, const ColourCensus& census, IndexedImage* indexed) {
-  const std::vector<uint32_t>& colours = census.table.colours;
+int32_t exactPalette(ColourCensus* census, IndexedImage* indexed) {
+  const std::vector<uint32_t>& colours = census->table.colours;
   std::vector<PaletteColor> palette;
   for (uint32_t colour : colours)
     palette.push_back(unpacked(colour));
@@ -341,15 +335,14 @@ int32_t exactPalette(const RgbImage& image, const ColourCensus& census, IndexedI
   for (size_t k = 0; k < palette.size(); ++k) {
     const PaletteColor& c = palette[k];
     uint32_t place = 0;
-    const int32_t status = colourPlace(census.table, packed(c.red, c.green, c.blue), &place);
+    const int32_t status = colourPlace(census->table, packed(c.red, c.green, c.blue), &place);
     if (status != statusOk)
       return status;
     index[place] = uint8_t(k);
   }
-  const size_t count = image.rgb.size() / 3;
-  indexed->indices.resize(count);
-  for (size_t i = 0; i < count; ++i)
-    indexed->indices[i] = index[census.places[i]];
+  for (uint8_t& place : census->places)
+    place = index[place];
+  indexed->indices = std::move(census->places);
   indexed->colors = std::move(palette);
   return statusOk;
 }
@@ -401,7 +394,7 @@ int32_t mapToPalette(const RgbImage& image, const std::vector<PaletteColor>& pal
       NearestColor nearest(palette);
       mapDithered(image, palette, nearest, indices);
     } else {
-      mapPlain(image, palette, indices);
+      return mapPlain(image, palette, indices);
     }
     return statusOk;
   } catch (const std::bad_alloc&) {
@@ -435,7 +428,7 @@ int32_t quantizeImage(const RgbImage& image, int32_t bitsPerPixel, bool dither,
     if (counted != statusOk)
       return counted;
     if (census.within)
-      return exactPalette(image, census, indexed);
+      return exactPalette(&census, indexed);
     std::vector<PaletteColor> palette = medianCut(histogram(image), maxColors);
     sortByLuminance(&palette);
     indexed->colors = std::move(palette);

@@ -102,6 +102,12 @@ Status convertIndexed(const SourcePixels& from, const SaveSettings& settings,
         ColorQuad{indexed.colors[i].blue, indexed.colors[i].green, indexed.colors[i].red, 0};
   }
   const uint8_t* index = indexed.indices.data();
+  if (bitsPerPixel == 8) {
+    for (int32_t y = 0; y < source.height; ++y)
+      std::memcpy(rows + size_t(y) * size_t(rowLength), index + size_t(y) * size_t(source.width),
+                  size_t(source.width));
+    return statusOk;
+  }
   for (int32_t y = 0; y < source.height; ++y) {
     uint8_t* row = rows + size_t(y) * size_t(rowLength);
     for (int32_t x = 0; x < source.width; ++x, ++index) {
