@@ -17,7 +17,7 @@ namespace xwdtool {
 
 // `xwdtool convert --compression`: fast, default, best, or zlib's level.
 constexpr int32_t pngLevelFast = 1;
-constexpr int32_t pngLevelDefault = 5;
+constexpr int32_t pngLevelDefault = 4;
 constexpr int32_t pngLevelBest = 9;
 
 struct PngDeflateOptions {
