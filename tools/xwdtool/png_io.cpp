@@ -78,10 +78,12 @@ Status readPng(const char* path, RgbImage* image, std::string* detail) {
     return size;
   }
   png.format = PNG_FORMAT_RGB;
-  RgbImage read;
-  read.width = png.width;
-  read.height = png.height;
-  read.rgb.assign(PNG_IMAGE_SIZE(png), 0);  // black under any transparency
+  RgbImage read;  // black under any transparency
+  if (makeRgbImage(png.width, png.height, &read) != statusOk ||
+      read.rgb.size() != PNG_IMAGE_SIZE(png)) {
+    png_image_free(&png);
+    return statusNoMemory;
+  }
   if (!png_image_finish_read(&png, nullptr, read.rgb.data(), 0, nullptr)) {
     keepMessage(png, detail);
     png_image_free(&png);

@@ -176,9 +176,9 @@ Status readPnm(const char* path, RgbImage* image, std::string* detail) {
   const uint64_t sampleBytes = header.maxval > 255 ? 2 : 1;
   const uint64_t rowBytes = header.kind == 4 ? (header.width + 7) / 8 : samples * sampleBytes;
   RgbImage read;
-  read.width = uint32_t(header.width);
-  read.height = uint32_t(header.height);
-  read.rgb.resize(size_t(header.width * header.height * 3));
+  status = makeRgbImage(uint32_t(header.width), uint32_t(header.height), &read);
+  if (status != statusOk)
+    return status;
   // 8-bit RGB as the tool holds it (P6, or P7 of depth 3, at maxval 255):
   // the file's bytes are the image's, read in one piece.
   if (!plain && header.depth == 3 && header.maxval == 255) {

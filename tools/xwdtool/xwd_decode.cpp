@@ -84,15 +84,8 @@ int32_t decodeXwd(const XwdModule& module, const char* path, RgbImage* image, Xw
   if (status == statusOk)
     status = checkImageSize(description.width, description.height);
   RgbImage out;
-  if (status == statusOk) {
-    out.width = description.width;
-    out.height = description.height;
-    try {
-      out.rgb.resize(size_t(out.width) * out.height * 3);
-    } catch (const std::bad_alloc&) {
-      status = statusNoMemory;
-    }
-  }
+  if (status == statusOk)
+    status = makeRgbImage(description.width, description.height, &out);
   if (status == statusOk) {
     XwdHostRgbLoad loaded{};
     status = xwdHostLoadRgb(module.load, path, &description, out.rgb.data(),
