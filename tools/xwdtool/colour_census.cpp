@@ -95,13 +95,13 @@ Status countColours(const RgbImage& image, uint32_t limit, bool places, ColourCe
   std::vector<SliceCount> slices;
   try {
     if (places)
-      found.places.resize(count);
+      found.places.reset(new uint8_t[count]);
     slices.resize(sliceTotal);
   } catch (const std::bad_alloc&) {
     return statusNoMemory;
   }
   std::atomic<bool> anyOver{false};
-  uint8_t* placed = places ? found.places.data() : nullptr;
+  uint8_t* placed = found.places.get();
   runSlices(count, sliceTotal, [&](size_t k, size_t begin, size_t end) {
     countSlice(image, begin, end, limit, placed, &anyOver, &slices[k]);
   });

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "rgb_image.h"
@@ -23,8 +24,10 @@ struct ColourTable {
 struct ColourCensus {
   ColourTable table;
   // With places asked for: each pixel's place in first use, one byte a
-  // pixel, rows top to bottom (only whole when within).
-  std::vector<uint8_t> places;
+  // pixel, rows top to bottom; only whole when within. Not cleared first:
+  // each slice's thread writes its own part, so its pages are made there,
+  // and an image of too many colours never touches the rest.
+  std::unique_ptr<uint8_t[]> places;
   bool within = false;  // no more than the limit; colours then holds them all
   bool grey = false;    // every pixel has red = green = blue (only known when within)
 };

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "colour_census.h"
+#include "fresh_bytes.h"
 #include "parallel_slices.h"
 
 namespace xwdtool {
@@ -324,8 +325,8 @@ void mapDithered(const RgbImage& image, const std::vector<PaletteColor>& palette
 }
 
 // The image's own colours darkest first, and every pixel's index among them.
-int32_t exactPalette(ColourCensus* census, IndexedImage* indexed) {
-  const std::vector<uint32_t>& colours = census->table.colours;
+int32_t exactPalette(const RgbImage& image, const ColourCensus& census, IndexedImage* indexed) {
+  const std::vector<uint32_t>& colours = census.table.colours;
   std::vector<PaletteColor> palette;
   for (uint32_t colour : colours)
     palette.push_back(unpacked(colour));
@@ -335,14 +336,18 @@ int32_t exactPalette(ColourCensus* census, IndexedImage* indexed) {
   for (size_t k = 0; k < palette.size(); ++k) {
     const PaletteColor& c = palette[k];
     uint32_t place = 0;
-    const int32_t status = colourPlace(census->table, packed(c.red, c.green, c.blue), &place);
+    const int32_t status = colourPlace(census.table, packed(c.red, c.green, c.blue), &place);
     if (status != statusOk)
       return status;
     index[place] = uint8_t(k);
   }
-  for (uint8_t& place : census->places)
-    place = index[place];
-  indexed->indices = std::move(census->places);
+  const size_t count = size_t(image.width) * image.height;
+  const int32_t made = freshBytes(count, &indexed->indices);
+  if (made != statusOk)
+    return made;
+  const uint8_t* places = census.places.get();
+  for (size_t i = 0; i < count; ++i)
+    indexed->indices[i] = index[places[i]];
   indexed->colors = std::move(palette);
   return statusOk;
 }
@@ -428,7 +433,7 @@ int32_t quantizeImage(const RgbImage& image, int32_t bitsPerPixel, bool dither,
     if (counted != statusOk)
       return counted;
     if (census.within)
-      return exactPalette(&census, indexed);
+      return exactPalette(image, census, indexed);
     std::vector<PaletteColor> palette = medianCut(histogram(image), maxColors);
     sortByLuminance(&palette);
     indexed->colors = std::move(palette);

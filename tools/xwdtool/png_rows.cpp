@@ -20,13 +20,13 @@ Status pngRowSourceFor(const RgbImage& image, PngColourType colourType, const Co
       made.filtered = true;
       break;
     case pngPalette: {
-      if (census == nullptr || !census->within || census->places.empty() ||
+      if (census == nullptr || !census->within || census->places == nullptr ||
           census->table.colours.empty() || census->table.colours.size() > 256)
         return statusBadFormat;
       const size_t count = census->table.colours.size();
       made.bitDepth = count <= 2 ? 1 : count <= 4 ? 2 : count <= 16 ? 4 : 8;
       made.palette = &census->table;
-      made.places = census->places.data();
+      made.places = census->places.get();
       made.rowBytes = (size_t(image.width) * made.bitDepth + 7) / 8;
       break;
     }

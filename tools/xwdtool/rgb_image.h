@@ -14,11 +14,8 @@ struct RgbImage {
   std::vector<uint8_t> rgb;  // width x height x 3 bytes: red, green, blue
 };
 
-// An image of the given size, every pixel black. A large one has its fresh
-// pages faulted in on several threads first (and asks for huge pages): on a
-// virtual machine each first touch of a page costs more than filling it,
-// and one thread touching them all took a large part of a conversion.
-// statusNoMemory.
+// An image of the given size, every pixel black, its pages made up front
+// (fresh_bytes.h). statusNoMemory.
 Status makeRgbImage(uint32_t width, uint32_t height, RgbImage* image);
 
 }  // namespace xwdtool
