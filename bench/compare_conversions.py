@@ -70,20 +70,19 @@ def cases(xwdtool, screens, t, one_core):
         return table
     for label, source in (("PNG", screens["png24"]), ("PPM", screens["ppm24"])):
         reader = "pngtopnm {in}" if label == "PNG" else "cat {in}"
-        for bits in (24, 32):
-            rows = [("xwdtool", [xwdtool, "convert", "--bits", str(bits), "{in}", "{out}"])]
-            if bits == 32:
-                # Other programs pick their own depth for a true-colour image.
-                rows += [("ImageMagick", [im, "{in}", "{out}"] if im else None),
-                         ("GraphicsMagick", [gm, "convert", "{in}", "{out}"] if gm else None),
-                         ("FFmpeg", [ff, "-v", "error", "-y", "-i", "{in}", "-pix_fmt", "bgr0",
-                                     "{out}"] if ff else None),
-                         ("netpbm", netpbm(reader, "pnmtoxwd"))]
-            else:
-                rows += [("FFmpeg", [ff, "-v", "error", "-y", "-i", "{in}", "-pix_fmt", "rgb24",
-                                     "{out}"] if ff else None)]
-            table.append(("%s to XWD at %d bits, 24-bit screen" % (label, bits), source, "xwd",
-                          rows, False))
+        # ImageMagick and GraphicsMagick write 24 bits per pixel, netpbm 32.
+        rows24 = [("xwdtool --bits 24", [xwdtool, "convert", "--bits", "24", "{in}", "{out}"]),
+                  ("ImageMagick", [im, "{in}", "{out}"] if im else None),
+                  ("GraphicsMagick", [gm, "convert", "{in}", "{out}"] if gm else None),
+                  ("FFmpeg rgb24", [ff, "-v", "error", "-y", "-i", "{in}", "-pix_fmt", "rgb24",
+                                    "{out}"] if ff else None)]
+        rows32 = [("xwdtool", [xwdtool, "convert", "{in}", "{out}"]),
+                  ("FFmpeg bgr0", [ff, "-v", "error", "-y", "-i", "{in}", "-pix_fmt", "bgr0",
+                                   "{out}"] if ff else None),
+                  ("netpbm", netpbm(reader, "pnmtoxwd 2>/dev/null"))]
+        for bits, rows in ((24, rows24), (32, rows32)):
+            table.append(("%s to XWD at %d bits a pixel, 24-bit screen" % (label, bits), source,
+                          "xwd", rows, False))
     quantise = [("xwdtool", [xwdtool, "convert", "--bits", "8", "{in}", "{out}"]),
                 ("xwdtool --dither", [xwdtool, "convert", "--bits", "8", "--dither", "{in}",
                                       "{out}"]),
@@ -190,7 +189,8 @@ def main():
             print("  %-20s %9s %9s %9s %10s %12s%s" % ("program", "wall s", "CPU s", "vs ours",
                                                          "peak MiB", "output MB",
                                                          "   PSNR dB" if measure_psnr else ""))
-            base = statistics.median(walls["xwdtool"]) if walls.get("xwdtool") else None
+            ours = present[0][0]  # every table starts with xwdtool
+            base = statistics.median(walls[ours]) if walls.get(ours) else None
             for name, argv in present:
                 if name in failures:
                     print("  %-20s fails: %s" % (name, failures[name][:90]))
@@ -207,10 +207,9 @@ def main():
                     name, wall, cpu, "%.2fx" % (wall / base) if base else "-", peak, size, extra))
             for name in missing:
                 print("  %-20s not installed" % name)
-            ours = [n for n in walls if n == "xwdtool" and walls[n] and n not in failures]
             peers = [(statistics.median(walls[n]), n) for n in walls
                      if not n.startswith("xwdtool") and walls[n] and n not in failures]
-            if ours and peers:
+            if base and peers:
                 fastest = min(peers)
                 print("  fastest peer: %s, %.2fx xwdtool's wall time" % (fastest[1],
                                                                          fastest[0] / base))
