@@ -144,6 +144,69 @@ Status countColours(const RgbImage& image, uint32_t limit, bool places, ColourCe
   return statusOk;
 }
 
+Status countValueColours(const uint8_t* values, size_t count, const uint8_t (*colours)[3],
+                         ValueCensus* census) {
+  if (values == nullptr || colours == nullptr || census == nullptr)
+    return statusNullArgument;
+  // Each slice: its values in order of first sight, and how many of each.
+  struct ValueSlice {
+    uint8_t order[256];
+    uint32_t seen = 0;
+    uint64_t counts[256] = {};
+  };
+  const size_t sliceTotal = sliceCount(count, pixelsPerSlice);
+  std::vector<ValueSlice> slices;
+  try {
+    slices.resize(sliceTotal);
+  } catch (const std::bad_alloc&) {
+    return statusNoMemory;
+  }
+  runSlices(count, sliceTotal, [&](size_t k, size_t begin, size_t end) {
+    ValueSlice& slice = slices[k];
+    bool met[256] = {};
+    for (size_t i = begin; i < end; ++i) {
+      const uint8_t v = values[i];
+      ++slice.counts[v];
+      if (!met[v]) {
+        met[v] = true;
+        slice.order[slice.seen++] = v;
+      }
+    }
+  });
+  ValueCensus found;
+  try {
+    found.colours.reserve(256);
+  } catch (const std::bad_alloc&) {
+    return statusNoMemory;
+  }
+  bool valueMet[256] = {};
+  bool grey = true;
+  for (const ValueSlice& slice : slices) {
+    for (uint32_t v = 0; v < 256; ++v)
+      found.counts[v] += slice.counts[v];
+    for (uint32_t k = 0; k < slice.seen; ++k) {
+      const uint8_t v = slice.order[k];
+      if (valueMet[v])
+        continue;
+      valueMet[v] = true;
+      const uint8_t* c = colours[v];
+      const uint32_t colour = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+      // At most 256 colours: a search of those met so far is enough.
+      size_t at = 0;
+      while (at < found.colours.size() && found.colours[at] != colour)
+        ++at;
+      if (at == found.colours.size()) {
+        found.colours.push_back(colour);  // reserved: cannot throw
+        grey = grey && c[0] == c[1] && c[1] == c[2];
+      }
+      found.place[v] = uint8_t(at);
+    }
+  }
+  found.grey = grey;
+  *census = std::move(found);
+  return statusOk;
+}
+
 Status colourPlace(const ColourTable& table, uint32_t colour, uint32_t* place) {
   if (place == nullptr)
     return statusNullArgument;

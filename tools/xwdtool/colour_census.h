@@ -37,6 +37,18 @@ struct ColourCensus {
 // for an image whose size does not match its pixels, statusNoMemory.
 Status countColours(const RgbImage& image, uint32_t limit, bool places, ColourCensus* census);
 
+// The colours of an image of byte values, each value's colour given.
+struct ValueCensus {
+  std::vector<uint32_t> colours;  // 0xRRGGBB in order of first use
+  uint8_t place[256] = {};        // each value's colour's place in colours
+  uint64_t counts[256] = {};      // pixels of each value
+  bool grey = false;              // every colour used has red = green = blue
+};
+
+// colours[v] is the red, green and blue of value v. statusNoMemory.
+Status countValueColours(const uint8_t* values, size_t count, const uint8_t (*colours)[3],
+                         ValueCensus* census);
+
 // Place in first use of a colour the table holds; statusBadFormat for another.
 Status colourPlace(const ColourTable& table, uint32_t colour, uint32_t* place);
 

@@ -13,6 +13,7 @@
 #include "safe_output.h"
 #include "xwd_decode.h"
 #include "xwd_encode.h"
+#include "xwd_values.h"
 
 namespace xwdtool {
 
@@ -31,6 +32,11 @@ ImageKind sniffKind(const std::string& path) {
     return ImageKind::ppm;
   return ImageKind::xwd;
 }
+
+struct ValuesRelease {
+  XwdValueImage* image;
+  ~ValuesRelease() { xwdValueImageRelease(image); }
+};
 
 std::string systemReason(int error) {
   return error != 0 ? std::strerror(error) : "failed";
@@ -80,8 +86,10 @@ Status readImage(const XwdModule& module, const std::string& path, const std::st
   return status;
 }
 
-Status writeImage(const XwdModule& module, const RgbImage& image, ImageKind kind,
-                  const std::string& path, const ConvertOptions& options, std::string* detail) {
+// values, when not null, stands for the image (PNG output only).
+Status writeImage(const XwdModule& module, const RgbImage& image, const XwdValueImage* values,
+                  ImageKind kind, const std::string& path, const ConvertOptions& options,
+                  std::string* detail) {
   if (kind == ImageKind::xwd) {
     EncodeOptions encode;
     encode.formatCode = options.version == 6 ? formatX10Dump : formatX11Dump;
@@ -98,7 +106,8 @@ Status writeImage(const XwdModule& module, const RgbImage& image, ImageKind kind
     case ImageKind::png: {
       PngDeflateOptions png;
       png.level = options.compression;
-      status = writePng(file, image, detail, png);
+      status = values != nullptr ? writePngValues(file, *values, detail, png)
+                                 : writePng(file, image, detail, png);
       break;
     }
     case ImageKind::pam:
@@ -188,12 +197,24 @@ Status convertFile(const XwdModule& module, const std::string& input, const std:
     kind = sniffKind(path) == ImageKind::xwd ? ImageKind::png : ImageKind::xwd;
 
   RgbImage image;
+  // An XWD file of one byte a pixel goes to PNG as its values and their
+  // colours, without an RGB image; any other, or any failure, as RGB.
+  XwdValueImage values;
+  ValuesRelease releaseValues{&values};
+  bool haveValues = false;
   Status status = statusOk;
   if (kind == ImageKind::unknown) {
     *message = output + ": unknown output type (use .xwd, .png, .pam, .ppm, .pgm or .pbm)";
     status = statusFormatUnsupported;
   } else {
-    status = readImage(module, path, shownIn, &image, message, warnings);
+    if (kind == ImageKind::png && sniffKind(path) == ImageKind::xwd) {
+      XwdDecodeReport report;
+      haveValues = decodeXwdValues(module, path.c_str(), &values, &report) == statusOk;
+      if (haveValues)
+        decodeWarnings(shownIn, report, warnings);
+    }
+    if (!haveValues)
+      status = readImage(module, path, shownIn, &image, message, warnings);
   }
   if (input == "-")
     unlink(path.c_str());
@@ -214,7 +235,8 @@ Status convertFile(const XwdModule& module, const std::string& input, const std:
     return status;
   }
   std::string detail;
-  status = writeImage(module, image, kind, safe.temporary, options, &detail);
+  status = writeImage(module, image, haveValues ? &values : nullptr, kind, safe.temporary, options,
+                      &detail);
   if (status != statusOk) {
     safeOutputAbandon(&safe);
     *message = shownOut + ": cannot write" + (detail.empty() ? "" : " (" + detail + ")") + ": " +

@@ -56,8 +56,10 @@ struct BandWorker {
 
 Status workerBegin(const PngRowSource& source, const BandPlan& plan, BandWorker* worker) {
   try {
-    worker->scratch[0].resize(source.rowBytes + 1);
-    worker->scratch[1].resize(source.rowBytes + 1);
+    // A row of values is mapped at a byte a pixel before it is packed.
+    const size_t scratch = std::max<size_t>(source.rowBytes, source.width) + 1;
+    worker->scratch[0].resize(scratch);
+    worker->scratch[1].resize(scratch);
     // A band's rows, or the rows before it that prime the dictionary.
     const size_t windowRows = (windowBytes + plan.filteredRow - 1) / plan.filteredRow;
     worker->filtered.resize(std::max<size_t>(plan.rowsPerBand, windowRows) * plan.filteredRow);
@@ -101,7 +103,7 @@ Status filterRows(const PngRowSource& source, uint32_t first, uint32_t count, Ba
 
 Status deflateBand(const PngRowSource& source, const BandPlan& plan, uint32_t index,
                    BandWorker* worker, Band* band) {
-  const uint32_t height = source.image->height;
+  const uint32_t height = source.height;
   const uint32_t first = index * plan.rowsPerBand;
   const uint32_t count = std::min(plan.rowsPerBand, height - first);
   const bool last = index + 1 == plan.bandCount;
@@ -294,9 +296,9 @@ Status writeBandsThreaded(std::FILE* file, const PngRowSource& source, const Ban
 
 Status writePngImageData(std::FILE* file, const PngRowSource& source,
                          const PngDeflateOptions& options) {
-  if (file == nullptr || source.image == nullptr)
+  if (file == nullptr || (source.image == nullptr && source.values == nullptr))
     return statusNullArgument;
-  if (options.level < 0 || options.level > 9 || source.image->height == 0)
+  if (options.level < 0 || options.level > 9 || source.height == 0)
     return statusBadFormat;
   BandPlan plan;
   plan.level = options.level;
@@ -304,7 +306,7 @@ Status writePngImageData(std::FILE* file, const PngRowSource& source,
   const uint64_t bandBytes = options.bandBytes != 0
                                  ? std::min<uint64_t>(options.bandBytes, maxBandBytes)
                                  : defaultBandBytes;
-  const uint32_t height = source.image->height;
+  const uint32_t height = source.height;
   plan.rowsPerBand = uint32_t(std::min<uint64_t>(
       height, std::max<uint64_t>(1, (bandBytes + plan.filteredRow - 1) / plan.filteredRow)));
   plan.bandCount = (height + plan.rowsPerBand - 1) / plan.rowsPerBand;

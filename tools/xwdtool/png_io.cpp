@@ -40,8 +40,8 @@ Status writeHeaderChunks(std::FILE* file, const PngRowSource& source) {
   if (std::fwrite(signature, 1, sizeof signature, file) != sizeof signature)
     return statusWriteFailed;
   std::vector<uint8_t> header;
-  putBig32(&header, source.image->width);
-  putBig32(&header, source.image->height);
+  putBig32(&header, source.width);
+  putBig32(&header, source.height);
   // Bit depth, colour type, then deflate, filter method 0, no interlace.
   header.insert(header.end(), {source.bitDepth, source.colourType, 0, 0, 0});
   Status status = writeChunk(file, "IHDR", header);
@@ -50,7 +50,7 @@ Status writeHeaderChunks(std::FILE* file, const PngRowSource& source) {
     status = writeChunk(file, "sRGB", {0});
   if (status == statusOk && source.colourType == pngPalette) {
     std::vector<uint8_t> palette;
-    for (uint32_t colour : source.palette->colours)
+    for (uint32_t colour : *source.colours)
       palette.insert(palette.end(), {uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)});
     status = writeChunk(file, "PLTE", palette);
   }
@@ -110,6 +110,33 @@ Status writePng(std::FILE* file, const RgbImage& image, std::string* detail,
   PngRowSource source;
   if (status == statusOk)
     status = pngRowSourceFor(image, type, &census, &source);
+  if (status == statusOk)
+    status = writeHeaderChunks(file, source);
+  if (status == statusOk)
+    status = writePngImageData(file, source, options);
+  if (status == statusOk)
+    status = writeChunk(file, "IEND", {});
+  if (status == statusWriteFailed && detail != nullptr)
+    *detail = "the file refused the data";
+  return status;
+}
+
+Status writePngValues(std::FILE* file, const XwdValueImage& image, std::string* detail,
+                      const PngDeflateOptions& options) {
+  if (file == nullptr || image.bitmap == nullptr)
+    return statusNullArgument;
+  const ValueCensus& census = image.census;
+  if (image.width < 1 || image.height < 1 || census.colours.empty())
+    return statusBadFormat;
+  // What each value becomes: its grey level, or its colour's index.
+  const PngColourType type = census.grey ? pngGrey : pngPalette;
+  uint8_t map[256];
+  for (uint32_t v = 0; v < 256; ++v)
+    map[v] = type == pngGrey ? image.colours[v][0] : census.place[v];
+  PngRowSource source;
+  Status status =
+      pngRowSourceForValues(image.width, image.height, xwdHostBitmapPixels(image.bitmap), type,
+                            &census.colours, map, &source);
   if (status == statusOk)
     status = writeHeaderChunks(file, source);
   if (status == statusOk)

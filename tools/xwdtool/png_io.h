@@ -9,6 +9,7 @@
 #include "png_idat.h"
 #include "rgb_image.h"
 #include "status_names.h"
+#include "xwd_values.h"
 
 namespace xwdtool {
 
@@ -20,5 +21,10 @@ Status readPng(const char* path, RgbImage* image, std::string* detail);
 // statusWriteFailed when the file refuses the data, statusNoMemory.
 Status writePng(std::FILE* file, const RgbImage& image, std::string* detail,
                 const PngDeflateOptions& options = PngDeflateOptions{});
+
+// An image of byte values with each value's colour, written as writePng
+// writes the image those colours make (a palette or grey), byte for byte.
+Status writePngValues(std::FILE* file, const XwdValueImage& image, std::string* detail,
+                      const PngDeflateOptions& options = PngDeflateOptions{});
 
 }  // namespace xwdtool
