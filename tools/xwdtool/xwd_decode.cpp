@@ -38,6 +38,8 @@ Status askFltInfo(const XwdModule& module, FileHandle file, XwdInfo* info) {
 // description keeps its colormap for the caller to release.
 Status describeOpen(const XwdModule& module, const char* path, XwdInfo* info,
                     XwdHostPixelDescription* description) {
+  // Cleared first: the caller releases it whatever failed.
+  std::memset(description, 0, sizeof *description);
   if (module.info == nullptr || path == nullptr || info == nullptr)
     return statusNullArgument;
   FileHandle file = hkOpen(path, hkOpenRead, hkPermissionRead);
