@@ -96,6 +96,7 @@ if [ "$only" != decode ]; then
   "$convert" "$dir/screen24.xwd" "$dir/screen24.png"
   "$convert" "$dir/screen24.xwd" "$dir/screen24.ppm"
   "$convert" "$dir/screen8.xwd" "$dir/screen8.png"
+  "$convert" "$dir/screen8.xwd" "$dir/screen8.ppm"
   python3 "$repo/bench/compare_conversions.py" --runs "$runs" --xwdtool "$xwdtool" --dir "$dir"
   python3 "$repo/bench/compare_conversions.py" --runs "$runs" --xwdtool "$xwdtool" --dir "$dir" \
     --one-core

@@ -65,6 +65,9 @@ def cases(xwdtool, screens, t, one_core):
                ("GraphicsMagick", [gm, "convert", "{in}", "{out}"] if gm else None),
                ("FFmpeg", [ff, "-v", "error", "-y", "-i", "{in}", "{out}"] if ff else None),
                ("netpbm", netpbm("xwdtopnm {in} 2>/dev/null"))]
+        # The floor: the same bytes written to a new file, by cat.
+        same = screens["ppm24"] if xwd == screens["xwd24"] else screens["ppm8"]
+        ppm.append(("cat of the PPM", [sh, "-c", "cat '%s' > {out}" % same]))
         table.append(("XWD to PPM, " + label, xwd, "ppm", ppm, False))
     if one_core:
         return table
@@ -152,7 +155,7 @@ def main():
     d = options.dir
     screens = {"xwd24": os.path.join(d, "screen24.xwd"), "xwd8": os.path.join(d, "screen8.xwd"),
                "png24": os.path.join(d, "screen24.png"), "png8": os.path.join(d, "screen8.png"),
-               "ppm24": os.path.join(d, "screen24.ppm")}
+               "ppm24": os.path.join(d, "screen24.ppm"), "ppm8": os.path.join(d, "screen8.ppm")}
     report = tempfile.NamedTemporaryFile(prefix="xwd-time-", delete=False).name
     try:
         for title, source, extension, programs, measure_psnr in cases(
@@ -208,7 +211,8 @@ def main():
             for name in missing:
                 print("  %-20s not installed" % name)
             peers = [(statistics.median(walls[n]), n) for n in walls
-                     if not n.startswith("xwdtool") and walls[n] and n not in failures]
+                     if not n.startswith("xwdtool") and not n.startswith("cat")
+                     and walls[n] and n not in failures]
             if base and peers:
                 fastest = min(peers)
                 print("  fastest peer: %s, %.2fx xwdtool's wall time" % (fastest[1],
