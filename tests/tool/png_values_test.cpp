@@ -27,15 +27,28 @@ struct ValueCase {
 std::vector<uint8_t> dumpFile(const ValueCase& c) {
   testdump::X11Fields f = c.fields;
   f.ncolors = f.colormap_entries = uint32_t(c.colormap.size());
-  f.bytes_per_line = f.pixmap_width;
+  const bool planes = f.pixmap_format == 1;
+  f.bytes_per_line = planes ? (f.pixmap_width + 7) / 8 : f.pixmap_width;
   f.window_width = f.pixmap_width;
   f.window_height = f.pixmap_height;
   std::vector<uint8_t> bytes = testdump::x11Header(f);
   for (const std::vector<uint8_t>& entry : c.colormap)
     testdump::append(bytes, entry);
-  for (uint32_t y = 0; y < f.pixmap_height; ++y)
-    for (uint32_t x = 0; x < f.pixmap_width; ++x)
-      bytes.push_back(c.pixel(x, y));
+  if (!planes) {
+    for (uint32_t y = 0; y < f.pixmap_height; ++y)
+      for (uint32_t x = 0; x < f.pixmap_width; ++x)
+        bytes.push_back(c.pixel(x, y));
+    return bytes;
+  }
+  // XYPixmap: the most significant plane first, leftmost pixel in the high bit.
+  for (int plane = int(f.pixmap_depth) - 1; plane >= 0; --plane)
+    for (uint32_t y = 0; y < f.pixmap_height; ++y)
+      for (uint32_t x = 0; x < f.pixmap_width; x += 8) {
+        uint8_t byte = 0;
+        for (uint32_t b = 0; b < 8; ++b)
+          byte = uint8_t(byte << 1 | (c.pixel(x + b, y) >> plane & 1));
+        bytes.push_back(byte);
+      }
   return bytes;
 }
 
@@ -128,6 +141,16 @@ INSTANTIATE_TEST_SUITE_P(
                   shape(70, 5, 3),
                   {},
                   [](uint32_t x, uint32_t) { return uint8_t(x); }},
+        // Eight planes merged into rows of exactly the width.
+        ValueCase{"xypixmap_8_planes",
+                  [] {
+                    testdump::X11Fields f = shape(64, 6, 3);
+                    f.pixmap_format = 1;
+                    f.bits_per_pixel = 1;
+                    return f;
+                  }(),
+                  colormap(256, [](uint32_t k) { return (k * 0x030507 + 0x102030) & 0xFFFFFF; }),
+                  [](uint32_t x, uint32_t y) { return uint8_t(x * 5 + y * 40); }},
         // 3-3-2 TrueColor: colours from the masks.
         ValueCase{"truecolor_332",
                   [] {
@@ -154,6 +177,16 @@ TEST(PngValuesRefusal, OtherDepthsAndCutFilesAreLeftToTheRgbDecode) {
   EXPECT_EQ(
       xwdtool::decodeXwdValues(testmodule::module(), dir.path("wide.xwd").c_str(), &image, nullptr),
       statusFormatUnsupported);
+
+  // Rows as long as the width, but of 4-bit pixels: two a byte.
+  ValueCase nibbles{"", shape(16, 2, 3), colormap(16, [](uint32_t k) { return k * 0x111111; }),
+                    [](uint32_t x, uint32_t) { return uint8_t(x * 17); }};
+  nibbles.fields.bits_per_pixel = 4;
+  nibbles.fields.pixmap_depth = 4;
+  tooltest::writeFile(dir.path("nibbles.xwd"), dumpFile(nibbles));
+  EXPECT_EQ(xwdtool::decodeXwdValues(testmodule::module(), dir.path("nibbles.xwd").c_str(), &image,
+                                     nullptr),
+            statusFormatUnsupported);
 
   ValueCase cut{"", shape(30, 20, 3), colormap(4, [](uint32_t k) { return k * 0x404040; }),
                 [](uint32_t x, uint32_t) { return uint8_t(x % 4); }};

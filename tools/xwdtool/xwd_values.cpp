@@ -82,9 +82,14 @@ int32_t decodeXwdValues(const XwdModule& module, const char* path, XwdValueImage
   XwdHostPixelDescription description{};
   status = xwdHostDescribe(file, &description);
   hkClose(file);
+  // A byte a pixel: 8-bit ZPixmap rows without padding, or 8 planes merged
+  // into rows of exactly the width (a width of a multiple of 32).
+  const bool bytePixels =
+      (description.layout == xwdHostLayoutZPixmap && description.bitsPerPixel == 8) ||
+      (description.layout == xwdHostLayoutXYPixmap && description.depth == 8);
   if (status == statusOk &&
-      (description.formatCode != formatX11Dump || description.problem[0] != '\0' ||
-       description.deliveredRowBytes != description.width || description.depth > 8))
+      (description.formatCode != formatX11Dump || description.problem[0] != '\0' || !bytePixels ||
+       description.depth > 8 || description.deliveredRowBytes != description.width))
     status = statusFormatUnsupported;
   XwdDecodeReport seen;
   seen.notes = description.notes;

@@ -1,5 +1,5 @@
-// XWD files of one byte a pixel (8 bits per pixel, and XYPixmaps merged to
-// 8 bits), loaded as the pixel values themselves with the colour of each of
+// XWD files of one byte a pixel (8-bit ZPixmaps whose rows carry no padding,
+// and 8-plane XYPixmaps merged to rows of exactly the width), loaded as the pixel values themselves with the colour of each of
 // the 256 values, rather than as RGB: a screen of 8 bits becomes a palette
 // PNG without a colour being looked up per pixel. Each value's colour is the
 // host's own conversion of that value, so the picture is the RGB decode's.
