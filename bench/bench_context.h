@@ -51,5 +51,6 @@ inline void releasePrepared(BenchContext& context) {
 void registerLoadBenchmarks(BenchContext& context);
 void registerSaveBenchmarks(BenchContext& context);
 void registerMergeBenchmarks(BenchContext& context);
+void registerRowBenchmarks(BenchContext& context);
 
 }  // namespace xwdbench

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "merge_planes.h"
+#include "merge_planes_plain.h"
 
 namespace xwdbench {
 

@@ -1,4 +1,4 @@
-// The benchmarks of loading, saving and plane merging. Besides Google
+// The benchmarks of loading, saving, plane merging and row conversion. Besides Google
 // Benchmark's own flags it takes --xwd_bench_side=N, the width and height of
 // the images (default 8192); the test suite runs it with a small side and
 // --benchmark_min_time=0 so that every case is built, checked and run once.
@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
   xwdbench::registerLoadBenchmarks(context);
   xwdbench::registerSaveBenchmarks(context);
   xwdbench::registerMergeBenchmarks(context);
+  xwdbench::registerRowBenchmarks(context);
   benchmark::RunSpecifiedBenchmarks();
   xwdbench::releasePrepared(context);
   benchmark::Shutdown();

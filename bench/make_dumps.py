@@ -8,7 +8,8 @@
   xy8.xwd    XYPixmap, 8 planes, PseudoColor with 256 colormap entries
   xy8-half.xwd  the same at half the side, which more readers accept
 
-usage: make_dumps.py DIR [SIDE]   (SIDE: width and height, default 8192)
+usage: make_dumps.py DIR [SIDE [NAME...]]   (SIDE: width and height, default 8192;
+       NAMEs: only these files, such as z32.xwd)
 """
 import os
 import struct
@@ -39,6 +40,8 @@ def colormap(count):
 
 
 def write(path, head, data_bytes):
+    if WANTED and os.path.basename(path) not in WANTED:
+        return
     with open(path, "wb") as out:
         out.write(head)
         left = data_bytes
@@ -48,11 +51,15 @@ def write(path, head, data_bytes):
             left -= block
 
 
+WANTED = set()
+
+
 def main():
-    if len(sys.argv) not in (2, 3):
+    if len(sys.argv) < 2:
         sys.exit(__doc__)
     directory = sys.argv[1]
-    side = int(sys.argv[2]) if len(sys.argv) == 3 else 8192
+    side = int(sys.argv[2]) if len(sys.argv) >= 3 else 8192
+    WANTED.update(sys.argv[3:])
     plane_row = (side + 31) // 32 * 4
     no_masks = (0, 0, 0)
     write(os.path.join(directory, "z32.xwd"),

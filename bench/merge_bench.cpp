@@ -7,6 +7,7 @@
 
 #include "bench_context.h"
 #include "merge_planes.h"
+#include "merge_planes_plain.h"
 
 namespace xwdbench {
 

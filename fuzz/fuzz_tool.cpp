@@ -2,6 +2,7 @@
 // PNG or PNM reader when it looks like one and through decodeXwd, the
 // reference host kernel and the linked-in entry points otherwise. A decoded
 // image must have the size it claims; the pixels are read to the last byte.
+// Every XWD input's description also drives a converter over one row.
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,12 +10,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "png_io.h"
 #include "pnm_io.h"
 #include "rgb_image.h"
 #include "xwd_decode.h"
 #include "xwdfilter/xwdfilter.h"
+#include "xwdhost/pixel_description.h"
 
 namespace {
 
@@ -28,6 +31,39 @@ const std::string& inputPath() {
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "tool fuzz: %s\n", what);
   std::abort();
+}
+
+// The converter on its own, whatever the module makes of the file: a row of
+// deliveredRowBytes bytes (here the input's own bytes) must give width x 3
+// bytes and be read no further; a header with a problem gets no converter.
+void convertOneRow(const char* path, const uint8_t* data, size_t size) {
+  FileHandle file = hkOpen(path, hkOpenRead, hkPermissionRead);
+  if (file == XWD_NO_FILE)
+    fail("cannot open the temporary file");
+  XwdHostPixelDescription description;
+  const Status described = xwdHostDescribe(file, &description);
+  hkClose(file);
+  if (described != statusOk)
+    return;
+  XwdHostRgbConverter* converter = nullptr;
+  const Status made = xwdHostRgbConverterCreate(&description, nullptr, &converter);
+  if (description.problem[0] != '\0') {
+    if (made != xwdHostStatusInconsistentHeader || converter != nullptr)
+      fail("a converter for a header with a problem");
+  } else if (made != statusOk) {
+    fail("no converter for a header without a problem");
+  } else if (description.width <= (1u << 16) && description.deliveredRowBytes <= (1u << 20)) {
+    std::vector<uint8_t> row(size_t(description.deliveredRowBytes));
+    for (size_t k = 0; k < row.size() && size > 0; ++k)
+      row[k] = data[k % size];
+    std::vector<uint8_t> rgb(size_t(description.width) * 3);
+    uint64_t undescribed = 0;
+    if (xwdHostRowToRgb(converter, row.data(), rgb.data(), &undescribed) != statusOk ||
+        undescribed > description.width)
+      fail("a row the converter did not take");
+  }
+  xwdHostRgbConverterDestroy(converter);
+  xwdHostDescriptionRelease(&description);
 }
 
 void checkImage(const xwdtool::RgbImage& image) {
@@ -61,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     XwdModule module{nullptr, &fltInfo, &fltLoad, &fltSave, &VRAX_Load};
     xwdtool::XwdInfo info;
     status = xwdtool::decodeXwd(module, path.c_str(), &image, &info);
+    convertOneRow(path.c_str(), data, size);
   }
   if (status == statusOk)
     checkImage(image);

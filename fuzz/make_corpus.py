@@ -22,7 +22,7 @@ def pattern(count, seed):
 
 
 def x11(fmt, depth, bpp, width, height, ncolors=0, visual=3, byte_order=1, unit=8,
-        bit_order=1, pad=32, header_size=100):
+        bit_order=1, pad=32, header_size=100, masks=(0, 0, 0), pixels=None):
     if fmt == 1:
         data_len = depth * height * ((width + 31) // 32 * 4)
         bpl = (width + 31) // 32 * 4
@@ -36,11 +36,13 @@ def x11(fmt, depth, bpp, width, height, ncolors=0, visual=3, byte_order=1, unit=
                   bitmap_unit=unit, bitmap_bit_order=bit_order, bitmap_pad=pad,
                   bits_per_pixel=bpp, bytes_per_line=bpl, visual_class=visual,
                   bits_per_rgb=8, colormap_entries=ncolors, ncolors=ncolors,
-                  window_width=width, window_height=height)
+                  window_width=width, window_height=height, red_mask=masks[0],
+                  green_mask=masks[1], blue_mask=masks[2])
     out = struct.pack(">25I", *(values[f] for f in X11_FIELDS))
     out += bytes(header_size - 100)
     for k in range(ncolors):
-        out += struct.pack(">IHHHBB", k, (k * 0x1111) & 0xFFFF, (k * 0x2222) & 0xFFFF,
+        pixel = k if pixels is None else pixels(k)
+        out += struct.pack(">IHHHBB", pixel, (k * 0x1111) & 0xFFFF, (k * 0x2222) & 0xFFFF,
                            (k * 0x3333) & 0xFFFF, 7, 0)
     return out + pattern(data_len, depth + fmt * 7 + width)
 
@@ -134,9 +136,34 @@ def png(width, height, color_type, bit_depth, rows, palette=None):
     return out + chunk(b"IEND", b"")
 
 
+def pixel_seeds():
+    """XWD inputs for the host library's reading of pixels, beside the load seeds: channel
+    masks, DirectColor colormaps, and 1-bit data whose byte and bit orders differ."""
+    def xwd_332(k):
+        return (k & 7) | (k << 3 & 0x38) | (k << 6 & 0xC0)
+    return {
+        "xwd_true16_565_lsb": x11(2, 16, 16, 7, 2, byte_order=0, visual=4,
+                                  masks=(0xF800, 0x7E0, 0x1F)),
+        "xwd_true24in32_bgr_lsb": x11(2, 24, 32, 5, 2, byte_order=0, visual=4,
+                                      masks=(0xFF, 0xFF00, 0xFF0000)),
+        "xwd_true30_1010": x11(2, 30, 32, 5, 2, visual=4, masks=(0x3FF00000, 0xFFC00, 0x3FF)),
+        "xwd_true8_332_map": x11(2, 8, 8, 6, 2, 8, 4, masks=(0x07, 0x38, 0xC0)),
+        "xwd_direct8_332_map": x11(2, 8, 8, 6, 2, 8, 5, masks=(0x07, 0x38, 0xC0),
+                                   pixels=xwd_332),
+        "xwd_direct24_map": x11(2, 24, 32, 4, 2, 256, 5, byte_order=0,
+                                masks=(0xFF0000, 0xFF00, 0xFF), pixels=lambda k: k * 0x010101),
+        "xwd_xybitmap_msb_bytes_lsb_bits": x11(0, 1, 1, 45, 2, 0, 0, unit=32, bit_order=0),
+        "xwd_xybitmap_lsb_bytes_msb_bits": x11(0, 1, 1, 45, 2, 0, 0, byte_order=0, unit=16),
+        "xwd_z1_lsb_bytes_msb_bits": x11(2, 1, 1, 33, 2, 0, 0, byte_order=0, unit=32),
+        "xwd_xypixmap_d12_masks": x11(1, 12, 1, 9, 2, 0, 4, byte_order=0, unit=16, bit_order=0,
+                                      masks=(0xF00, 0xF0, 0xF)),
+    }
+
+
 def tool_seeds():
-    """PNM and PNG inputs of the tool's readers; its XWD inputs are the load seeds."""
-    seeds = {
+    """PNM and PNG inputs of the tool's readers; its XWD inputs are the load seeds and these."""
+    seeds = pixel_seeds()
+    seeds.update({
         "p1_bitmap": b"P1\n# comment\n3 2\n1 0 1\n0 1 0\n",
         "p2_grey": b"P2\n2 2\n15\n0 5\n10 15\n",
         "p3_colour": b"P3\n2 1\n255\n255 0 0 0 0 255\n",
@@ -149,7 +176,7 @@ def tool_seeds():
         "png_grey1": png(9, 2, 0, 1, [b"\xA5\x80", b"\x5A\x00"]),
         "png_palette4": png(3, 1, 3, 4, [b"\x01\x20"], palette=pattern(9, 5)),
         "png_rgba16": png(1, 1, 6, 16, [pattern(8, 6)]),
-    }
+    })
     return seeds
 
 

@@ -33,7 +33,7 @@ enum HostKernelServiceNumber {
 
 /* hkOpen modes and permissions as the filter passes them. */
 enum HostOpenMode {
-  hkOpenRead = 0,           /* with hkPermissionRead */
+  hkOpenRead = 0,            /* with hkPermissionRead */
   hkOpenWriteCreate = 0x102, /* with hkPermissionWrite */
   hkPermissionRead = 0x100,
   hkPermissionWrite = 0x80

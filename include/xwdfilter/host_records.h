@@ -46,9 +46,9 @@ typedef Status (*PrepareSave)(HostBitmap* source, HostBitmap** convertedBitmap,
                               int32_t bitsPerPixel, uint32_t* flags, uint8_t** rowBuffer,
                               int32_t one, uint64_t convertParamA, uint64_t convertParamB,
                               ConversionContext** conversionContext);
-typedef Status (*FetchSaveRow)(HostBitmap* source, HostBitmap* convertedBitmap,
-                               uint8_t* rowBuffer, int32_t rowIndex, int32_t rowCount,
-                               uint32_t flags, uint64_t convertParamA, uint64_t convertParamB,
+typedef Status (*FetchSaveRow)(HostBitmap* source, HostBitmap* convertedBitmap, uint8_t* rowBuffer,
+                               int32_t rowIndex, int32_t rowCount, uint32_t flags,
+                               uint64_t convertParamA, uint64_t convertParamB,
                                ConversionContext* conversionContext);
 typedef Status (*FinishSave)(HostBitmap* source, HostBitmap** convertedBitmap, uint32_t* flags,
                              uint8_t** rowBuffer, ConversionContext** conversionContext);
@@ -136,12 +136,11 @@ enum SaveConstant {
 /* Byte copies in and out of a record field, safe at any offset.
    XWD_GET_FIELD(&value, record, Record, field) and the reverse. */
 #define XWD_FIELD_SIZE(Record, field) sizeof(((Record*)0)->field)
-#define XWD_GET_FIELD(out, record, Record, field)                                     \
+#define XWD_GET_FIELD(out, record, Record, field)                         \
   memcpy((out), (const unsigned char*)(record) + offsetof(Record, field), \
          XWD_FIELD_SIZE(Record, field))
-#define XWD_SET_FIELD(record, Record, field, in)                                \
-  memcpy((unsigned char*)(record) + offsetof(Record, field), (in), \
-         XWD_FIELD_SIZE(Record, field))
+#define XWD_SET_FIELD(record, Record, field, in) \
+  memcpy((unsigned char*)(record) + offsetof(Record, field), (in), XWD_FIELD_SIZE(Record, field))
 
 #ifdef __cplusplus
 #define XWD_STATIC_ASSERT(cond, msg) static_assert(cond, msg)

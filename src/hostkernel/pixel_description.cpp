@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -138,9 +139,14 @@ Status describeX10(FileHandle file, const uint8_t* h, XwdHostPixelDescription* d
   d->width = uint32_t(width);
   d->height = uint32_t(height);
   d->depth = d->bitsPerPixel = uint32_t(planes);
+  // Another format is none of the layouts (2 is not a ZPixmap here); the
+  // problem names it as stored.
   d->layout = format == 0   ? uint32_t(xwdHostLayoutXYPixmap)
               : format == 1 ? uint32_t(xwdHostLayoutZPixmap)
-                            : format;
+                            : UINT32_MAX;
+  if (format > 1)
+    std::snprintf(d->problem, sizeof d->problem,
+                  "pixmap_format %u is neither XYFormat (0) nor ZFormat (1)", format);
   d->byteOrder = d->bitmapBitOrder = 1;
   d->bitmapUnit = d->bitmapPad = 32;
   d->visualClass = xwdHostNoVisualClass;

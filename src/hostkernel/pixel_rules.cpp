@@ -34,7 +34,7 @@ bool product(uint64_t a, uint64_t b, uint64_t c, uint64_t* out) {
 
 struct Problem {
   XwdHostPixelDescription* d;
-  bool found = false;
+  bool found = d->problem[0] != '\0';  // one the reading of the header found
   __attribute__((format(printf, 2, 3))) void say(const char* format, ...) {
     if (found)
       return;  // the first contradiction is the one reported
@@ -51,6 +51,18 @@ bool contiguous(uint32_t mask) {
   return (low & (low + 1)) == 0;
 }
 
+// Where byte and bit order differ, 1-bit data is found unit by unit, so the
+// units holding the row's pixels must lie within it: what bitGroupMap needs,
+// worked out without building its map of (width + 7) / 8 entries.
+bool unitsFitRow(const XwdHostPixelDescription& d) {
+  const uint64_t unitBytes = d.bitmapUnit / 8;
+  if (d.byteOrder == d.bitmapBitOrder || (unitBytes != 2 && unitBytes != 4))
+    return true;
+  const uint64_t length = d.layout == xwdHostLayoutXYPixmap ? planeRowBytes(d) : d.bytesPerLine;
+  const uint64_t groups = (uint64_t(d.width) + 7) / 8;
+  return (groups + unitBytes - 1) / unitBytes * unitBytes <= length;
+}
+
 void checkX11Layout(const XwdHostPixelDescription& d, Problem* p) {
   const uint32_t bpp = d.bitsPerPixel, depth = d.depth;
   if (d.layout == xwdHostLayoutZPixmap) {
@@ -63,7 +75,7 @@ void checkX11Layout(const XwdHostPixelDescription& d, Problem* p) {
       p->say("bytes_per_line %u cannot hold %u pixels of %u bits", d.bytesPerLine, d.width, bpp);
   } else if (d.layout == xwdHostLayoutXYBitmap) {
     if (depth != 1)
-      p->say("an XYBitmap has pixmap_depth 1, not %u", depth);
+      p->say("an XYBitmap of pixmap_depth %u: a bitmap has 1 bit a pixel", depth);
     else if (uint64_t(d.bytesPerLine) * 8 < d.width)
       p->say("bytes_per_line %u cannot hold %u pixels of 1 bit", d.bytesPerLine, d.width);
   } else if (d.layout == xwdHostLayoutXYPixmap) {
@@ -82,7 +94,7 @@ void checkX11Layout(const XwdHostPixelDescription& d, Problem* p) {
 void checkX11Pixels(const XwdHostPixelDescription& d, Problem* p) {
   const uint64_t ncolors = (d.dataOffset - d.headerSize) / 12;
   if (d.width < 1 || d.height < 1)
-    p->say("an image of %u x %u pixels", d.width, d.height);
+    p->say("pixmap_width %u x pixmap_height %u: an image without pixels", d.width, d.height);
   if (ncolors > XWD_HOST_MAX_COLORS)
     p->say("ncolors %llu is more than a colormap holds (65536)",
            static_cast<unsigned long long>(ncolors));
@@ -96,15 +108,20 @@ void checkX11Pixels(const XwdHostPixelDescription& d, Problem* p) {
   if (p->found)
     return;
   const bool bitData = d.layout != xwdHostLayoutZPixmap || d.bitsPerPixel == 1;
-  std::vector<uint32_t> map;
   if (bitData && d.byteOrder != d.bitmapBitOrder && d.bitmapUnit != 8 && d.bitmapUnit != 16 &&
       d.bitmapUnit != 32)
-    p->say("bitmap_unit %u is not 8, 16 or 32", d.bitmapUnit);
-  else if (bitData && bitGroupMap(d, &map) != statusOk)
-    p->say("bytes_per_line %u is not a whole number of %u-bit units", d.bytesPerLine, d.bitmapUnit);
+    p->say("bitmap_unit %u is not 8, 16 or 32, where byte_order and bitmap_bit_order differ",
+           d.bitmapUnit);
+  else if (bitData && !unitsFitRow(d))
+    p->say(
+        "bytes_per_line %u does not hold the whole %u-bit units of %u pixels, where byte_order "
+        "and bitmap_bit_order differ",
+        d.bytesPerLine, d.bitmapUnit, d.width);
   if (d.visualClass <= xwdHostPseudoColor && d.colorCount > 0 && d.depth > 16)
-    p->say("a %s colormap for pixels of %u bits: colormaps are looked up for up to 16 bits",
-           classNames[d.visualClass], d.depth);
+    p->say(
+        "a %s colormap (ncolors %u) for pixmap_depth %u: colormaps are looked up for up to 16 "
+        "bits",
+        classNames[d.visualClass], d.colorCount, d.depth);
   if (trueColourClass(d)) {
     Channel channels[3];
     pixelChannels(d, channels);  // the problem, if any, is said here
@@ -113,11 +130,13 @@ void checkX11Pixels(const XwdHostPixelDescription& d, Problem* p) {
 
 void checkX10Pixels(const XwdHostPixelDescription& d, Problem* p) {
   if (int32_t(d.width) < 1 || int32_t(d.height) < 1)
-    p->say("an image of %d x %d pixels", int32_t(d.width), int32_t(d.height));
+    p->say("pixmap_width %d x pixmap_height %d: an image without pixels", int32_t(d.width),
+           int32_t(d.height));
   else if (int32_t(d.depth) < 1 || int32_t(d.depth) > 8)
     p->say("display_planes %d: version 6 pixels have 1 to 8 bits", int32_t(d.depth));
-  else if (d.layout != xwdHostLayoutXYPixmap && d.layout != xwdHostLayoutZPixmap)
-    p->say("pixmap_format %u is neither XYFormat (0) nor ZFormat (1)", d.layout);
+  else if (uint64_t(d.width) * d.depth + 31 > UINT32_MAX)
+    p->say("pixmap_width %u x display_planes %u: a row longer than the reader's 32-bit row length",
+           d.width, d.depth);
 }
 
 // The masks' own contradictions, said through p when given.
@@ -243,7 +262,8 @@ Status completeDescription(XwdHostPixelDescription* d) {
   if (version7(*d)) {
     const bool planes = d->layout == xwdHostLayoutXYPixmap;
     if (!product(d->bytesPerLine, d->height, planes ? d->depth : 1, &size))
-      p.say("the image data would be over 2^63 bytes");
+      p.say("bytes_per_line %u x pixmap_height %u%s: the image data would be over 2^63 bytes",
+            d->bytesPerLine, d->height, planes ? " x pixmap_depth" : "");
     d->dataSize = size;
     if (!product(planes ? planeRowBytes(*d) : d->bytesPerLine, planes ? d->depth : 1, 1, &size))
       size = UINT64_MAX;
@@ -259,13 +279,14 @@ Status completeDescription(XwdHostPixelDescription* d) {
       if ((masks[0] | masks[1] | masks[2]) != 0)
         checkMasks(*d, masks, &p);
       else if (d->depth < 3)
-        p.say("a %s pixel of %u bits without masks has no room for three channels",
+        p.say("a %s pixel of pixmap_depth %u without masks has no room for three channels",
               classNames[d->visualClass], d->depth);
     }
   } else {
-    // The reader's row length, in its 32-bit arithmetic.
-    const uint32_t row = (uint32_t(d->width) * d->depth + 31) / 32 * 4;
+    // The reader's row length; its sum must fit in 32 bits (see checkX10Pixels).
+    const uint64_t row = (uint64_t(d->width) * d->depth + 31) / 32 * 4;
     d->deliveredRowBytes = row;
+    d->bytesPerLine = row <= UINT32_MAX ? uint32_t(row) : UINT32_MAX;
     const bool planes = d->layout == xwdHostLayoutXYPixmap;
     if (!product(planes ? planeRowBytes(*d) : row, d->height, planes ? d->depth : 1, &size))
       size = UINT64_MAX;

@@ -14,9 +14,13 @@ Kernel& instance() {
   return k;
 }
 
-void log(Call call) { instance().calls.push_back(std::move(call)); }
+void log(Call call) {
+  instance().calls.push_back(std::move(call));
+}
 
-uint64_t asNumber(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+uint64_t asNumber(const void* p) {
+  return reinterpret_cast<uintptr_t>(p);
+}
 
 HostPalette* makePalette(HostPalette::Kind kind, int32_t bits, std::vector<ColorQuad> colors) {
   auto* palette = new HostPalette{kind, bits, std::move(colors)};
@@ -34,55 +38,81 @@ void put(std::vector<uint8_t>& bytes, size_t offset, T value) {
 
 const char* serviceName(Service service) {
   switch (service) {
-    case Service::alloc: return "alloc";
-    case Service::free: return "free";
-    case Service::open: return "open";
-    case Service::close: return "close";
-    case Service::seek: return "seek";
-    case Service::read: return "read";
-    case Service::write: return "write";
-    case Service::greyPalette: return "greyPalette";
-    case Service::fixedPalette: return "fixedPalette";
-    case Service::paletteFromColors: return "paletteFromColors";
-    case Service::setBitmapPalette: return "setBitmapPalette";
-    case Service::freePalette: return "freePalette";
-    case Service::moduleEntry: return "moduleEntry";
-    case Service::row: return "row";
+    case Service::alloc:
+      return "alloc";
+    case Service::free:
+      return "free";
+    case Service::open:
+      return "open";
+    case Service::close:
+      return "close";
+    case Service::seek:
+      return "seek";
+    case Service::read:
+      return "read";
+    case Service::write:
+      return "write";
+    case Service::greyPalette:
+      return "greyPalette";
+    case Service::fixedPalette:
+      return "fixedPalette";
+    case Service::paletteFromColors:
+      return "paletteFromColors";
+    case Service::setBitmapPalette:
+      return "setBitmapPalette";
+    case Service::freePalette:
+      return "freePalette";
+    case Service::moduleEntry:
+      return "moduleEntry";
+    case Service::row:
+      return "row";
   }
   return "?";
 }
 
-Kernel& kernel() { return instance(); }
+Kernel& kernel() {
+  return instance();
+}
 
 void reset() {
   Kernel& k = instance();
-  for (auto& [block, size] : k.liveBlocks) std::free(block);
-  for (HostPalette* palette : k.livePalettes) delete palette;
+  for (auto& [block, size] : k.liveBlocks)
+    std::free(block);
+  for (HostPalette* palette : k.livePalettes)
+    delete palette;
   k = Kernel{};
 }
 
-FileHandle hostOpen(const std::string& name) { return hkOpen(name.c_str(), hkOpenRead, hkPermissionRead); }
+FileHandle hostOpen(const std::string& name) {
+  return hkOpen(name.c_str(), hkOpenRead, hkPermissionRead);
+}
 
 std::string leftovers() {
   const Kernel& k = instance();
   std::ostringstream out;
-  if (!k.liveBlocks.empty()) out << k.liveBlocks.size() << " block(s) not freed; ";
-  if (!k.livePalettes.empty()) out << k.livePalettes.size() << " palette(s) not freed; ";
-  if (!k.openFiles.empty()) out << k.openFiles.size() << " file(s) left open; ";
-  if (k.unknownFrees) out << k.unknownFrees << " free(s) of nothing live; ";
+  if (!k.liveBlocks.empty())
+    out << k.liveBlocks.size() << " block(s) not freed; ";
+  if (!k.livePalettes.empty())
+    out << k.livePalettes.size() << " palette(s) not freed; ";
+  if (!k.openFiles.empty())
+    out << k.openFiles.size() << " file(s) left open; ";
+  if (k.unknownFrees)
+    out << k.unknownFrees << " free(s) of nothing live; ";
   return out.str();
 }
 
 std::vector<std::string> serviceTrace() {
   std::vector<std::string> names;
-  for (const Call& call : instance().calls) names.emplace_back(serviceName(call.service));
+  for (const Call& call : instance().calls)
+    names.emplace_back(serviceName(call.service));
   return names;
 }
 
 std::vector<Call> callsOf(Service service) {
   std::vector<Call> found;
   for (const Call& call : instance().calls)
-    if (call.service == service) found.push_back(call);
+    if (call.service == service)
+      found.push_back(call);
   return found;
 }
 
@@ -96,7 +126,9 @@ Status sinkRow(uint64_t hostContext, HostBitmap* bitmap, const uint8_t* row, uin
   sink->hostContexts.push_back(hostContext);
   sink->bitmaps.push_back(bitmap);
   Status result = rowIndex == sink->failAtRow ? sink->failWith : statusOk;
-  log(Call{Service::row, {flags, static_cast<uint64_t>(rowIndex), static_cast<uint64_t>(rowCount)}, result});
+  log(Call{Service::row,
+           {flags, static_cast<uint64_t>(rowIndex), static_cast<uint64_t>(rowCount)},
+           result});
   return result;
 }
 
@@ -128,17 +160,25 @@ void* hkAlloc(uint64_t count, uint64_t size, int32_t line, const char16_t* file)
   if (!fail) {
     block = std::malloc(total ? total : 1);
     // Stale contents, so that reliance on cleared memory shows.
-    if (block) std::memset(block, 0xCD, total);
+    if (block)
+      std::memset(block, 0xCD, total);
   }
-  if (block) k.liveBlocks[block] = total;
-  fake::log(Call{Service::alloc, {count, size}, static_cast<int64_t>(fake::asNumber(block)), line,
+  if (block)
+    k.liveBlocks[block] = total;
+  fake::log(Call{Service::alloc,
+                 {count, size},
+                 static_cast<int64_t>(fake::asNumber(block)),
+                 line,
                  file ? std::u16string(file) : std::u16string()});
   return block;
 }
 
 int32_t hkFree(void* block, int32_t line, const char16_t* file) {
   fake::Kernel& k = fake::instance();
-  fake::log(Call{Service::free, {fake::asNumber(block)}, 0, line,
+  fake::log(Call{Service::free,
+                 {fake::asNumber(block)},
+                 0,
+                 line,
                  file ? std::u16string(file) : std::u16string()});
   auto it = k.liveBlocks.find(block);
   if (it == k.liveBlocks.end()) {
@@ -156,7 +196,8 @@ FileHandle hkOpen(const char* name, int32_t mode, int32_t permission) {
   std::string key = name ? name : "";
   bool writing = mode == hkOpenWriteCreate;
   if (!k.faults.failOpen && name && (writing || k.files.count(key))) {
-    if (writing) k.files[key].clear();
+    if (writing)
+      k.files[key].clear();
     handle = k.nextHandle++;
     k.openFiles[handle] = fake::OpenFile{key, 0, writing};
   }
@@ -183,8 +224,8 @@ int64_t hkSeek(FileHandle file, int64_t offset, int32_t origin) {
     it->second.position = static_cast<uint64_t>(offset);
     result = offset;
   }
-  fake::log(Call{Service::seek, {file, static_cast<uint64_t>(offset), static_cast<uint64_t>(origin)},
-                 result});
+  fake::log(Call{
+      Service::seek, {file, static_cast<uint64_t>(offset), static_cast<uint64_t>(origin)}, result});
   return result;
 }
 
@@ -198,8 +239,10 @@ uint32_t hkRead(FileHandle file, void* buffer, uint32_t count) {
     uint64_t position = it->second.position;
     uint64_t available = position < bytes.size() ? bytes.size() - position : 0;
     done = static_cast<uint32_t>(std::min<uint64_t>(count, available));
-    if (k.faults.shortReadAt == k.readCalls) done = std::min(done, k.faults.shortReadKeep);
-    if (done) std::memcpy(buffer, bytes.data() + position, done);
+    if (k.faults.shortReadAt == k.readCalls)
+      done = std::min(done, k.faults.shortReadKeep);
+    if (done)
+      std::memcpy(buffer, bytes.data() + position, done);
     it->second.position += done;
   }
   fake::log(Call{Service::read, {file, count}, done});
@@ -213,11 +256,14 @@ uint32_t hkWrite(FileHandle file, const void* buffer, uint32_t count) {
   auto it = k.openFiles.find(file);
   if (it != k.openFiles.end() && it->second.writable) {
     done = count;
-    if (k.faults.shortWriteAt == k.writeCalls) done = std::min(done, k.faults.shortWriteKeep);
+    if (k.faults.shortWriteAt == k.writeCalls)
+      done = std::min(done, k.faults.shortWriteKeep);
     std::vector<uint8_t>& bytes = k.files[it->second.name];
     uint64_t end = it->second.position + done;
-    if (bytes.size() < end) bytes.resize(end);
-    if (done) std::memcpy(bytes.data() + it->second.position, buffer, done);
+    if (bytes.size() < end)
+      bytes.resize(end);
+    if (done)
+      std::memcpy(bytes.data() + it->second.position, buffer, done);
     it->second.position = end;
   }
   fake::log(Call{Service::write, {file, count}, done});
@@ -227,8 +273,10 @@ uint32_t hkWrite(FileHandle file, const void* buffer, uint32_t count) {
 PaletteHandle hkGreyPalette(int32_t bitsPerPixel) {
   fake::Kernel& k = fake::instance();
   HostPalette* palette = nullptr;
-  if (!k.faults.nullGreyPalette) palette = fake::makePalette(HostPalette::grey, bitsPerPixel, {});
-  fake::log(Call{Service::greyPalette, {static_cast<uint64_t>(bitsPerPixel)},
+  if (!k.faults.nullGreyPalette)
+    palette = fake::makePalette(HostPalette::grey, bitsPerPixel, {});
+  fake::log(Call{Service::greyPalette,
+                 {static_cast<uint64_t>(bitsPerPixel)},
                  static_cast<int64_t>(fake::asNumber(palette))});
   return palette;
 }
@@ -236,8 +284,10 @@ PaletteHandle hkGreyPalette(int32_t bitsPerPixel) {
 PaletteHandle hkFixedPalette(int32_t bitsPerPixel) {
   fake::Kernel& k = fake::instance();
   HostPalette* palette = nullptr;
-  if (!k.faults.nullFixedPalette) palette = fake::makePalette(HostPalette::fixed, bitsPerPixel, {});
-  fake::log(Call{Service::fixedPalette, {static_cast<uint64_t>(bitsPerPixel)},
+  if (!k.faults.nullFixedPalette)
+    palette = fake::makePalette(HostPalette::fixed, bitsPerPixel, {});
+  fake::log(Call{Service::fixedPalette,
+                 {static_cast<uint64_t>(bitsPerPixel)},
                  static_cast<int64_t>(fake::asNumber(palette))});
   return palette;
 }
@@ -245,11 +295,13 @@ PaletteHandle hkFixedPalette(int32_t bitsPerPixel) {
 PaletteHandle hkPaletteFromColors(const ColorQuad* colors, int32_t count) {
   fake::Kernel& k = fake::instance();
   std::vector<ColorQuad> copy;
-  if (colors && count > 0) copy.assign(colors, colors + count);
+  if (colors && count > 0)
+    copy.assign(colors, colors + count);
   HostPalette* palette = nullptr;
   if (!k.faults.nullColorsPalette && count >= 0)
     palette = fake::makePalette(HostPalette::fromColors, 0, copy);
-  Call call{Service::paletteFromColors, {static_cast<uint64_t>(count)},
+  Call call{Service::paletteFromColors,
+            {static_cast<uint64_t>(count)},
             static_cast<int64_t>(fake::asNumber(palette))};
   call.colors = copy;
   fake::log(call);
@@ -261,15 +313,20 @@ int32_t hkSetBitmapPalette(HostBitmap* bitmap, PaletteHandle palette, int32_t co
   fake::BitmapPalette& kept = k.bitmapPalettes[bitmap];
   kept.hasPalette = palette != nullptr;
   kept.count = count;
-  if (palette) kept.palette = *palette;
+  if (palette)
+    kept.palette = *palette;
   fake::log(Call{Service::setBitmapPalette,
-                 {fake::asNumber(bitmap), fake::asNumber(palette), static_cast<uint64_t>(count)}, 1});
+                 {fake::asNumber(bitmap), fake::asNumber(palette), static_cast<uint64_t>(count)},
+                 1});
   return 1;
 }
 
 int32_t hkFreePalette(PaletteHandle palette, int32_t line, const char16_t* file) {
   fake::Kernel& k = fake::instance();
-  fake::log(Call{Service::freePalette, {fake::asNumber(palette)}, 0, line,
+  fake::log(Call{Service::freePalette,
+                 {fake::asNumber(palette)},
+                 0,
+                 line,
                  file ? std::u16string(file) : std::u16string()});
   if (k.livePalettes.erase(palette))
     delete palette;

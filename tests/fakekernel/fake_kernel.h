@@ -21,8 +21,19 @@ struct HostPalette {
 namespace fake {
 
 enum class Service {
-  alloc, free, open, close, seek, read, write, greyPalette, fixedPalette,
-  paletteFromColors, setBitmapPalette, freePalette, moduleEntry,
+  alloc,
+  free,
+  open,
+  close,
+  seek,
+  read,
+  write,
+  greyPalette,
+  fixedPalette,
+  paletteFromColors,
+  setBitmapPalette,
+  freePalette,
+  moduleEntry,
   row,  // a RowCallback call made through a RowSink
 };
 

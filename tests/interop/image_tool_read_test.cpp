@@ -1,18 +1,18 @@
 // XWD files written by ImageMagick, GraphicsMagick, netpbm and FFmpeg from
-// sources of exactly known colours, read back through the module.
-//
-// Pixels of 16 bits and more reach the host as stored, and the host reads
-// them little-endian, red in the top bits, without the file's masks; where a
-// writer stores them otherwise the module's colours are what that reading
-// makes of the stored bytes, and each such case says how the writer stores a
-// pixel.
-#include <array>
-#include <fstream>
+// sources of exactly known colours, read by the tool and by the other readers.
+// The known picture is the source a writer was given; FFmpeg is given a raw
+// frame in the pixel format itself, so that its encoder converts nothing, and
+// the known picture is that frame's colours.
+#include <algorithm>
+#include <set>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "peer_images.h"
 #include "peer_programs.h"
+#include "x_clients.h"
+#include "xvfb_server.h"
 
 namespace {
 
@@ -21,25 +21,42 @@ using interop::Reader;
 using interop::RgbImage;
 using Bytes = std::vector<uint8_t>;
 
+constexpr Outcome exact = Outcome::exact, close = Outcome::close, wrong = Outcome::wrong,
+                  refused = Outcome::refused;
+constexpr int tolerance = 2;                // a component widened from fewer bits
 constexpr uint32_t width = 13, height = 6;  // odd, so rows carry padding
 
 enum class Writer { imageMagick, graphicsMagick, netpbm, ffmpeg };
 
 enum class Source {
-  rgb888,
+  rgb888,  // 78 colours
+  photo,   // 41 x 29, 1189 colours: more than a colormap of 8 bits holds
   rgb565,
   rgb555,
   rgb332,
   rgb121,
-  corners,  // components 0 and 255 only
+  corners,  // the 8 colours of components 0 and 255
   grey,
   bilevel,
 };
+
+RgbImage photoSource() {
+  RgbImage image{41, 29, {}};
+  for (uint32_t y = 0; y < image.height; ++y)
+    for (uint32_t x = 0; x < image.width; ++x) {
+      // Smooth in red and green, a ramp in blue: nearly every pixel its own colour.
+      const uint32_t r = (x * 6 + y * 2) % 256, g = (y * 9 + 255 - x * 3) % 256;
+      image.rgb.insert(image.rgb.end(), {uint8_t(r), uint8_t(g), uint8_t((x * 7 + y * 13) % 256)});
+    }
+  return image;
+}
 
 RgbImage makeSource(Source source) {
   switch (source) {
     case Source::rgb888:
       return interop::colourSource(width, height, 8, 8, 8);
+    case Source::photo:
+      return photoSource();
     case Source::rgb565:
       return interop::colourSource(width, height, 5, 6, 5);
     case Source::rgb555:
@@ -58,182 +75,134 @@ RgbImage makeSource(Source source) {
   return {};
 }
 
-// How a writer stores one pixel of 16 bits or more, as the file's header
-// describes it: its bytes in file order.
-using StoredPixel = Bytes (*)(uint8_t r, uint8_t g, uint8_t b);
-
-Bytes bgra(uint8_t r, uint8_t g, uint8_t b) {
-  return {b, g, r, 255};
-}
-Bytes rgba(uint8_t r, uint8_t g, uint8_t b) {
-  return {r, g, b, 255};
-}
-Bytes argb(uint8_t r, uint8_t g, uint8_t b) {
-  return {255, r, g, b};
-}
-Bytes abgr(uint8_t r, uint8_t g, uint8_t b) {
-  return {255, b, g, r};
-}
-Bytes xrgb(uint8_t r, uint8_t g, uint8_t b) {
-  return {0, r, g, b};
-}
-Bytes rgb(uint8_t r, uint8_t g, uint8_t b) {
-  return {r, g, b};
-}
-Bytes bgr(uint8_t r, uint8_t g, uint8_t b) {
-  return {b, g, r};
-}
-uint16_t v565(uint8_t r, uint8_t g, uint8_t b) {
-  return uint16_t(r >> 3 << 11 | g >> 2 << 5 | b >> 3);
-}
-uint16_t v555(uint8_t r, uint8_t g, uint8_t b) {
-  return uint16_t(r >> 3 << 10 | g >> 3 << 5 | b >> 3);
-}
-Bytes be(uint16_t v) {
-  return {uint8_t(v >> 8), uint8_t(v)};
-}
-Bytes le(uint16_t v) {
-  return {uint8_t(v), uint8_t(v >> 8)};
-}
-Bytes rgb565be(uint8_t r, uint8_t g, uint8_t b) {
-  return be(v565(r, g, b));
-}
-Bytes rgb565le(uint8_t r, uint8_t g, uint8_t b) {
-  return le(v565(r, g, b));
-}
-Bytes bgr565be(uint8_t r, uint8_t g, uint8_t b) {
-  return be(v565(b, g, r));
-}
-Bytes bgr565le(uint8_t r, uint8_t g, uint8_t b) {
-  return le(v565(b, g, r));
-}
-Bytes rgb555be(uint8_t r, uint8_t g, uint8_t b) {
-  return be(v555(r, g, b));
-}
-Bytes rgb555le(uint8_t r, uint8_t g, uint8_t b) {
-  return le(v555(r, g, b));
-}
-Bytes bgr555be(uint8_t r, uint8_t g, uint8_t b) {
-  return be(v555(b, g, r));
-}
-Bytes bgr555le(uint8_t r, uint8_t g, uint8_t b) {
-  return le(v555(b, g, r));
-}
-// One byte a pixel, the packings of FFmpeg's 8-bit formats.
-Bytes rgb8(uint8_t r, uint8_t g, uint8_t b) {
-  return {uint8_t(r >> 5 << 5 | g >> 5 << 2 | b >> 6)};
-}
-Bytes bgr8(uint8_t r, uint8_t g, uint8_t b) {
-  return {uint8_t(b >> 6 << 6 | g >> 5 << 3 | r >> 5)};
-}
-Bytes rgb4(uint8_t r, uint8_t g, uint8_t b) {
-  return {uint8_t(r >> 7 << 3 | g >> 6 << 1 | b >> 7)};
-}
-Bytes bgr4(uint8_t r, uint8_t g, uint8_t b) {
-  return {uint8_t(b >> 7 << 3 | g >> 6 << 1 | r >> 7)};
-}
-Bytes grey(uint8_t r, uint8_t, uint8_t) {
-  return {r};
-}
-
-// The host's reading of a stored pixel: little-endian, depth bits of it,
-// red, green and blue from the top down (the low 24 bits at 32).
-RgbImage hostReading(const RgbImage& source, StoredPixel stored, int depth) {
-  RgbImage image{source.width, source.height, {}};
-  for (size_t p = 0; p < size_t(source.width) * source.height; ++p) {
-    const Bytes bytes = stored(source.rgb[p * 3], source.rgb[p * 3 + 1], source.rgb[p * 3 + 2]);
-    uint32_t value = 0;
-    for (size_t k = bytes.size(); k-- > 0;)
-      value = value << 8 | bytes[k];
-    const uint32_t bits = depth >= 24 ? 24 : uint32_t(depth);
-    value &= bits >= 32 ? ~0u : (1u << bits) - 1;
-    const uint32_t blueBits = bits / 3, redBits = bits / 3, greenBits = bits - 2 * (bits / 3);
-    image.rgb.push_back(
-        interop::widen(value >> (blueBits + greenBits) & ((1u << redBits) - 1), redBits));
-    image.rgb.push_back(interop::widen(value >> blueBits & ((1u << greenBits) - 1), greenBits));
-    image.rgb.push_back(interop::widen(value & ((1u << blueBits) - 1), blueBits));
-  }
-  return image;
-}
+// What the header says, as far as a case checks it; -1: not checked.
+struct Header {
+  int depth = -1, bitsPerPixel = -1, visualClass = -1, byteOrder = -1;
+};
 
 struct ToolCase {
   const char* name;
   Writer writer;
   std::vector<std::string> options;  // FFmpeg: the pixel format alone
   Source source;
-  // The writer's pixel storage when it is 16 bits or more, with the depth
-  // its header states; null when the module is to give the source.
-  StoredPixel stored;
-  int depth;
-  int tolerance;  // of the colours a writer puts in its colormap
-  // The module, xwdtopnm and ImageMagick against the source, and whether
-  // xwdtopnm and ImageMagick agree with the module.
-  Outcome module, xwdtopnm, magick;
-  bool xwdtopnmAgrees, magickAgrees;
-  // Black and white exchanged: a bilevel file without colormap whose
-  // writer stores 1 for black, where the module makes 0 black.
-  bool inverted = false;
+  Header header;
+  Outcome tool;
+  Outcome peers[4];  // xwdtopnm, ImageMagick, GraphicsMagick, FFmpeg
+  // The tool's refusal, when it refuses; or "xwud" where the X server is the
+  // oracle: xwud shows the file as the tool reads it.
+  const char* note = "";
 };
 
 std::ostream& operator<<(std::ostream& out, const ToolCase& c) {
   return out << c.name;
 }
 
-constexpr Outcome exact = Outcome::exact, close = Outcome::close, wrong = Outcome::wrong,
-                  refused = Outcome::refused;
+using W = Writer;
+using S = Source;
 
 // clang-format off
 const std::vector<ToolCase> toolCases = {
-    // name, writer, options, source, stored pixel, depth, tolerance,
-    // module, xwdtopnm, ImageMagick, xwdtopnm agrees, ImageMagick agrees
-    {"magick_truecolor", Writer::imageMagick, {"-type", "TrueColor"}, Source::rgb888, rgb, 24, 0, wrong, wrong, exact, false, false},
-    {"magick_truecolor_depth16", Writer::imageMagick, {"-type", "TrueColor", "-depth", "16"}, Source::rgb888, rgb, 24, 0, wrong, wrong, exact, false, false},
-    {"magick_palette", Writer::imageMagick, {"-type", "Palette"}, Source::rgb888, nullptr, 0, 0, exact, exact, exact, true, true},
-    {"magick_grayscale", Writer::imageMagick, {"-type", "Grayscale"}, Source::grey, nullptr, 0, 0, exact, wrong, exact, false, true},
-    {"magick_bilevel", Writer::imageMagick, {"-type", "Bilevel"}, Source::bilevel, nullptr, 0, 0, exact, wrong, exact, false, true},
-    {"gm_truecolor", Writer::graphicsMagick, {"-type", "TrueColor"}, Source::rgb888, rgb, 24, 0, wrong, wrong, exact, false, false},
-    {"gm_truecolor_depth16", Writer::graphicsMagick, {"-type", "TrueColor", "-depth", "16"}, Source::rgb888, rgb, 24, 0, wrong, wrong, exact, false, false},
-    {"gm_palette", Writer::graphicsMagick, {"-type", "Palette"}, Source::rgb888, nullptr, 0, 0, exact, exact, exact, true, true},
-    {"gm_grayscale", Writer::graphicsMagick, {"-type", "Grayscale"}, Source::grey, nullptr, 0, 0, exact, wrong, exact, false, true},
-    {"gm_bilevel", Writer::graphicsMagick, {"-type", "Bilevel"}, Source::bilevel, nullptr, 0, 0, exact, exact, exact, true, true},
-    {"pnmtoxwd_ppm", Writer::netpbm, {}, Source::rgb888, nullptr, 0, 0, exact, exact, exact, true, true},
-    {"pnmtoxwd_pgm", Writer::netpbm, {}, Source::grey, nullptr, 0, 0, exact, exact, refused, true, false},
-    {"pnmtoxwd_pbm", Writer::netpbm, {}, Source::bilevel, nullptr, 0, 0, exact, exact, exact, true, true},
-    {"pnmtoxwd_directcolor", Writer::netpbm, {"-directcolor"}, Source::rgb888, xrgb, 24, 0, wrong, exact, exact, false, false},
-    {"pnmtoxwd_directcolor_pgm", Writer::netpbm, {"-directcolor"}, Source::grey, xrgb, 24, 0, wrong, exact, exact, false, false},
-    {"pnmtoxwd_pseudodepth4", Writer::netpbm, {"-pseudodepth", "4"}, Source::corners, nullptr, 0, 0, exact, wrong, wrong, false, false},
-    {"pnmtoxwd_pseudodepth8", Writer::netpbm, {"-pseudodepth", "8"}, Source::corners, nullptr, 0, 0, exact, exact, exact, true, true},
-    {"pnmtoxwd_pseudodepth16", Writer::netpbm, {"-pseudodepth", "16"}, Source::corners, nullptr, 0, 0, refused, refused, refused, false, false},
-    {"ffmpeg_bgra", Writer::ffmpeg, {"bgra"}, Source::rgb888, bgra, 24, 0, exact, exact, exact, true, true},
-    {"ffmpeg_rgba", Writer::ffmpeg, {"rgba"}, Source::rgb888, rgba, 24, 0, wrong, exact, exact, false, false},
-    {"ffmpeg_argb", Writer::ffmpeg, {"argb"}, Source::rgb888, argb, 24, 0, wrong, exact, exact, false, false},
-    {"ffmpeg_abgr", Writer::ffmpeg, {"abgr"}, Source::rgb888, abgr, 24, 0, wrong, exact, exact, false, false},
-    {"ffmpeg_rgb24", Writer::ffmpeg, {"rgb24"}, Source::rgb888, rgb, 24, 0, wrong, wrong, exact, false, false},
-    {"ffmpeg_bgr24", Writer::ffmpeg, {"bgr24"}, Source::rgb888, bgr, 24, 0, exact, wrong, exact, false, true},
-    {"ffmpeg_rgb565be", Writer::ffmpeg, {"rgb565be"}, Source::rgb565, rgb565be, 16, 0, wrong, wrong, close, false, false},
-    {"ffmpeg_rgb565le", Writer::ffmpeg, {"rgb565le"}, Source::rgb565, rgb565le, 16, 0, exact, close, close, true, true},
-    {"ffmpeg_bgr565be", Writer::ffmpeg, {"bgr565be"}, Source::rgb565, bgr565be, 16, 0, wrong, wrong, close, false, false},
-    {"ffmpeg_bgr565le", Writer::ffmpeg, {"bgr565le"}, Source::rgb565, bgr565le, 16, 0, wrong, close, close, false, false},
-    {"ffmpeg_rgb555be", Writer::ffmpeg, {"rgb555be"}, Source::rgb555, rgb555be, 15, 0, wrong, wrong, close, false, false},
-    {"ffmpeg_rgb555le", Writer::ffmpeg, {"rgb555le"}, Source::rgb555, rgb555le, 15, 0, exact, close, close, true, true},
-    {"ffmpeg_bgr555be", Writer::ffmpeg, {"bgr555be"}, Source::rgb555, bgr555be, 15, 0, wrong, wrong, close, false, false},
-    {"ffmpeg_bgr555le", Writer::ffmpeg, {"bgr555le"}, Source::rgb555, bgr555le, 15, 0, wrong, close, close, false, false},
-    {"ffmpeg_rgb8", Writer::ffmpeg, {"rgb8"}, Source::rgb332, nullptr, 0, 4, close, refused, close, false, true},
-    {"ffmpeg_bgr8", Writer::ffmpeg, {"bgr8"}, Source::rgb332, nullptr, 0, 4, close, refused, close, false, true},
-    {"ffmpeg_rgb4_byte", Writer::ffmpeg, {"rgb4_byte"}, Source::rgb121, nullptr, 0, 0, exact, refused, close, false, true},
-    {"ffmpeg_bgr4_byte", Writer::ffmpeg, {"bgr4_byte"}, Source::rgb121, nullptr, 0, 0, exact, refused, close, false, true},
-    {"ffmpeg_pal8", Writer::ffmpeg, {"pal8"}, Source::rgb888, nullptr, 0, 0, exact, refused, close, false, true},
-    {"ffmpeg_gray", Writer::ffmpeg, {"gray"}, Source::grey, nullptr, 0, 0, exact, refused, refused, false, false},
-    {"ffmpeg_monow", Writer::ffmpeg, {"monow"}, Source::bilevel, nullptr, 0, 0, wrong, exact, wrong, false, false, true},
+    // name, writer, options, source, {depth, bits_per_pixel, visual_class, byte_order},
+    // tool, {xwdtopnm, ImageMagick, GraphicsMagick, FFmpeg}, note
+    {"magick_truecolor_msb", W::imageMagick, {"-type", "TrueColor", "-endian", "MSB"}, S::rgb888, {24, 24, 5, 1}, exact, {wrong, exact, exact, exact}},
+    {"magick_truecolor_lsb", W::imageMagick, {"-type", "TrueColor", "-endian", "LSB"}, S::rgb888, {24, 24, 5, 1}, exact, {wrong, exact, exact, exact}},
+    {"magick_truecolor_depth16", W::imageMagick, {"-type", "TrueColor", "-depth", "16"}, S::rgb888, {24, 24, 5, 1}, exact, {wrong, exact, exact, exact}},
+    {"magick_palette_msb", W::imageMagick, {"-type", "Palette", "-endian", "MSB"}, S::rgb888, {8, 8, 3, 1}, exact, {exact, exact, exact, exact}},
+    {"magick_palette_lsb", W::imageMagick, {"-type", "Palette", "-endian", "LSB"}, S::rgb888, {8, 8, 3, 1}, exact, {exact, exact, exact, exact}},
+    {"magick_grayscale_msb", W::imageMagick, {"-type", "Grayscale", "-endian", "MSB"}, S::grey, {24, 24, 5, 1}, exact, {wrong, exact, exact, exact}},
+    {"magick_grayscale_lsb", W::imageMagick, {"-type", "Grayscale", "-endian", "LSB"}, S::grey, {24, 24, 5, 1}, exact, {wrong, exact, exact, exact}},
+    {"magick_bilevel_msb", W::imageMagick, {"-type", "Bilevel", "-endian", "MSB"}, S::bilevel, {24, 24, 5, 1}, exact, {wrong, exact, exact, exact}},
+    {"magick_bilevel_lsb", W::imageMagick, {"-type", "Bilevel", "-endian", "LSB"}, S::bilevel, {24, 24, 5, 1}, exact, {wrong, exact, exact, exact}},
+    {"gm_truecolor_msb", W::graphicsMagick, {"-type", "TrueColor", "-endian", "MSB"}, S::rgb888, {24, 24, 5, 1}, exact, {wrong, exact, exact, exact}},
+    {"gm_truecolor_lsb", W::graphicsMagick, {"-type", "TrueColor", "-endian", "LSB"}, S::rgb888, {24, 24, 5, 1}, exact, {wrong, exact, exact, exact}},
+    {"gm_truecolor_depth16", W::graphicsMagick, {"-type", "TrueColor", "-depth", "16"}, S::rgb888, {24, 24, 5, 1}, exact, {wrong, exact, exact, exact}},
+    {"gm_palette_msb", W::graphicsMagick, {"-type", "Palette", "-endian", "MSB"}, S::rgb888, {8, 8, 3, 1}, exact, {exact, exact, exact, exact}},
+    {"gm_palette_lsb", W::graphicsMagick, {"-type", "Palette", "-endian", "LSB"}, S::rgb888, {8, 8, 3, 1}, exact, {exact, exact, exact, exact}},
+    {"gm_grayscale_msb", W::graphicsMagick, {"-type", "Grayscale", "-endian", "MSB"}, S::grey, {24, 24, 5, 1}, exact, {wrong, exact, exact, exact}},
+    {"gm_grayscale_lsb", W::graphicsMagick, {"-type", "Grayscale", "-endian", "LSB"}, S::grey, {24, 24, 5, 1}, exact, {wrong, exact, exact, exact}},
+    {"gm_bilevel_msb", W::graphicsMagick, {"-type", "Bilevel", "-endian", "MSB"}, S::bilevel, {8, 8, 3, 1}, exact, {exact, exact, exact, exact}},
+    {"gm_bilevel_lsb", W::graphicsMagick, {"-type", "Bilevel", "-endian", "LSB"}, S::bilevel, {8, 8, 3, 1}, exact, {exact, exact, exact, exact}},
+    {"pnmtoxwd_ppm", W::netpbm, {}, S::rgb888, {8, 8, 3, 1}, exact, {exact, exact, exact, exact}},
+    {"pnmtoxwd_pgm", W::netpbm, {}, S::grey, {8, 8, 0, 1}, exact, {exact, refused, refused, wrong}},
+    {"pnmtoxwd_pbm", W::netpbm, {}, S::bilevel, {1, 1, 0, 1}, exact, {exact, exact, exact, wrong}},
+    {"pnmtoxwd_photo", W::netpbm, {}, S::photo, {24, 32, 5, 1}, exact, {exact, exact, exact, exact}},
+    {"pnmtoxwd_photo_directcolor", W::netpbm, {"-directcolor"}, S::photo, {24, 32, 5, 1}, exact, {exact, exact, exact, exact}},
+    {"pnmtoxwd_directcolor", W::netpbm, {"-directcolor"}, S::rgb888, {24, 32, 5, 1}, exact, {exact, exact, exact, exact}},
+    {"pnmtoxwd_directcolor_pgm", W::netpbm, {"-directcolor"}, S::grey, {24, 32, 5, 1}, exact, {exact, exact, exact, exact}},
+    {"pnmtoxwd_pseudodepth4", W::netpbm, {"-pseudodepth", "4"}, S::corners, {4, 4, 3, 1}, wrong, {wrong, wrong, wrong, refused}, "xwud"},
+    {"pnmtoxwd_photo_pseudodepth4", W::netpbm, {"-pseudodepth", "4"}, S::photo, {24, 32, 5, 1}, wrong, {wrong, wrong, wrong, wrong}, "xwud"},
+    {"pnmtoxwd_pseudodepth8", W::netpbm, {"-pseudodepth", "8"}, S::corners, {8, 8, 3, 1}, exact, {exact, exact, exact, exact}},
+    {"pnmtoxwd_photo_pseudodepth8", W::netpbm, {"-pseudodepth", "8"}, S::photo, {24, 32, 5, 1}, exact, {exact, exact, exact, exact}},
+    {"pnmtoxwd_pseudodepth16", W::netpbm, {"-pseudodepth", "16"}, S::corners, {16, 16, 3, 1}, refused, {refused, refused, refused, refused},
+     "bytes_per_line 13 cannot hold 13 pixels of 16 bits"},
+    {"pnmtoxwd_photo_pseudodepth16", W::netpbm, {"-pseudodepth", "16"}, S::photo, {16, 16, 3, 1}, refused, {refused, refused, refused, refused},
+     "bytes_per_line 41 cannot hold 41 pixels of 16 bits"},
+    {"ffmpeg_bgra", W::ffmpeg, {"bgra"}, S::rgb888, {24, 32, 4, 0}, exact, {exact, exact, exact, exact}},
+    {"ffmpeg_rgba", W::ffmpeg, {"rgba"}, S::rgb888, {24, 32, 4, 0}, exact, {exact, exact, exact, exact}},
+    {"ffmpeg_argb", W::ffmpeg, {"argb"}, S::rgb888, {24, 32, 4, 1}, exact, {exact, exact, exact, exact}},
+    {"ffmpeg_abgr", W::ffmpeg, {"abgr"}, S::rgb888, {24, 32, 4, 1}, exact, {exact, exact, exact, exact}},
+    {"ffmpeg_rgb24", W::ffmpeg, {"rgb24"}, S::rgb888, {24, 24, 4, 1}, exact, {wrong, exact, exact, exact}},
+    {"ffmpeg_bgr24", W::ffmpeg, {"bgr24"}, S::rgb888, {24, 24, 4, 0}, exact, {wrong, exact, exact, exact}},
+    {"ffmpeg_rgb565be", W::ffmpeg, {"rgb565be"}, S::rgb565, {16, 16, 4, 1}, exact, {wrong, close, close, close}},
+    {"ffmpeg_rgb565le", W::ffmpeg, {"rgb565le"}, S::rgb565, {16, 16, 4, 0}, exact, {close, close, close, close}},
+    {"ffmpeg_bgr565be", W::ffmpeg, {"bgr565be"}, S::rgb565, {16, 16, 4, 1}, exact, {wrong, close, close, close}},
+    {"ffmpeg_bgr565le", W::ffmpeg, {"bgr565le"}, S::rgb565, {16, 16, 4, 0}, exact, {close, close, close, close}},
+    {"ffmpeg_rgb555be", W::ffmpeg, {"rgb555be"}, S::rgb555, {15, 16, 4, 1}, exact, {wrong, close, close, close}},
+    {"ffmpeg_rgb555le", W::ffmpeg, {"rgb555le"}, S::rgb555, {15, 16, 4, 0}, exact, {close, close, close, close}},
+    {"ffmpeg_bgr555be", W::ffmpeg, {"bgr555be"}, S::rgb555, {15, 16, 4, 1}, exact, {wrong, close, close, close}},
+    {"ffmpeg_bgr555le", W::ffmpeg, {"bgr555le"}, S::rgb555, {15, 16, 4, 0}, exact, {close, close, close, close}},
+    {"ffmpeg_rgb8", W::ffmpeg, {"rgb8"}, S::rgb332, {8, 8, 3, 0}, exact, {refused, close, close, exact}},
+    {"ffmpeg_bgr8", W::ffmpeg, {"bgr8"}, S::rgb332, {8, 8, 3, 0}, exact, {refused, close, close, exact}},
+    {"ffmpeg_rgb4_byte", W::ffmpeg, {"rgb4_byte"}, S::rgb121, {4, 8, 3, 0}, exact, {refused, close, close, exact}},
+    {"ffmpeg_bgr4_byte", W::ffmpeg, {"bgr4_byte"}, S::rgb121, {4, 8, 3, 0}, exact, {refused, close, close, exact}},
+    {"ffmpeg_pal8", W::ffmpeg, {"pal8"}, S::rgb888, {8, 8, 3, 0}, exact, {refused, close, close, exact}},
+    {"ffmpeg_gray", W::ffmpeg, {"gray"}, S::grey, {8, 8, 0, 0}, exact, {refused, refused, refused, exact}},
+    {"ffmpeg_monow", W::ffmpeg, {"monow"}, S::bilevel, {1, 1, 0, 1}, exact, {exact, wrong, wrong, exact}},
 };
 // clang-format on
 
-// The source in FFmpeg's raw layout of the pixel format, so that the encoder
-// converts nothing.
+// One pixel of an FFmpeg pixel format: its bits for each channel, from the
+// most significant end of the value, and how the value is stored.
+struct PackedFormat {
+  const char* name;
+  int bytes;
+  bool bigEndian;
+  // Shift of red, green and blue in the value (alpha, where there is one,
+  // fills the rest), and the bits of each.
+  int redShift, greenShift, blueShift;
+  int redBits, greenBits, blueBits;
+};
+
+constexpr PackedFormat packedFormats[] = {
+    {"bgra", 4, false, 16, 8, 0, 8, 8, 8},     {"rgba", 4, false, 0, 8, 16, 8, 8, 8},
+    {"argb", 4, true, 16, 8, 0, 8, 8, 8},      {"abgr", 4, true, 0, 8, 16, 8, 8, 8},
+    {"rgb24", 3, true, 16, 8, 0, 8, 8, 8},     {"bgr24", 3, false, 16, 8, 0, 8, 8, 8},
+    {"rgb565be", 2, true, 11, 5, 0, 5, 6, 5},  {"rgb565le", 2, false, 11, 5, 0, 5, 6, 5},
+    {"bgr565be", 2, true, 0, 5, 11, 5, 6, 5},  {"bgr565le", 2, false, 0, 5, 11, 5, 6, 5},
+    {"rgb555be", 2, true, 10, 5, 0, 5, 5, 5},  {"rgb555le", 2, false, 10, 5, 0, 5, 5, 5},
+    {"bgr555be", 2, true, 0, 5, 10, 5, 5, 5},  {"bgr555le", 2, false, 0, 5, 10, 5, 5, 5},
+    {"rgb8", 1, false, 5, 2, 0, 3, 3, 2},      {"bgr8", 1, false, 0, 3, 6, 3, 3, 2},
+    {"rgb4_byte", 1, false, 3, 1, 0, 1, 2, 1}, {"bgr4_byte", 1, false, 0, 1, 3, 1, 2, 1},
+    {"gray", 1, false, 0, 0, 0, 8, 0, 0},
+};
+
+const PackedFormat* packedFormat(const std::string& name) {
+  for (const PackedFormat& f : packedFormats)
+    if (name == f.name)
+      return &f;
+  return nullptr;
+}
+
+// The source's levels: it was made with every component a widened level.
+uint32_t levelOf(uint8_t value, int bits) {
+  return bits >= 8 ? value : uint32_t(value) >> (8 - bits);
+}
+
+// The source in FFmpeg's raw layout of the pixel format.
 Bytes rawFrame(const std::string& format, const RgbImage& source) {
   const size_t pixels = size_t(source.width) * source.height;
   Bytes raw;
-  auto at = [&](size_t p, int c) { return source.rgb[p * 3 + c]; };
+  auto at = [&](size_t p, int c) { return source.rgb[p * 3 + size_t(c)]; };
   if (format == "monow") {  // 1 bit a pixel, most significant first, 1 black
     const size_t rowBytes = (source.width + 7) / 8;
     raw.assign(rowBytes * source.height, 0);
@@ -252,46 +221,54 @@ Bytes rawFrame(const std::string& format, const RgbImage& source) {
     }
     return raw;
   }
-  static const std::array<std::pair<const char*, StoredPixel>, 20> packers{{
-      {"bgra", bgra},         {"rgba", rgba},         {"argb", argb},
-      {"abgr", abgr},         {"rgb24", rgb},         {"bgr24", bgr},
-      {"rgb565be", rgb565be}, {"rgb565le", rgb565le}, {"bgr565be", bgr565be},
-      {"bgr565le", bgr565le}, {"rgb555be", rgb555be}, {"rgb555le", rgb555le},
-      {"bgr555be", bgr555be}, {"bgr555le", bgr555le}, {"rgb8", rgb8},
-      {"bgr8", bgr8},         {"rgb4_byte", rgb4},    {"bgr4_byte", bgr4},
-      {"gray", grey},         {"gray", grey},
-  }};
-  for (const auto& [name, pack] : packers)
-    if (format == name) {
-      for (size_t p = 0; p < pixels; ++p) {
-        const Bytes bytes = pack(at(p, 0), at(p, 1), at(p, 2));
-        raw.insert(raw.end(), bytes.begin(), bytes.end());
-      }
-      return raw;
-    }
+  const PackedFormat* f = packedFormat(format);
+  if (f == nullptr)
+    return raw;
+  for (size_t p = 0; p < pixels; ++p) {
+    uint32_t value = levelOf(at(p, 0), f->redBits) << f->redShift;
+    if (f->greenBits > 0)
+      value |= levelOf(at(p, 1), f->greenBits) << f->greenShift | levelOf(at(p, 2), f->blueBits)
+                                                                      << f->blueShift;
+    if (f->bytes == 4)  // opaque, in the byte the channels leave
+      value |= 0xFFu << 24;
+    for (int k = 0; k < f->bytes; ++k)
+      raw.push_back(uint8_t(value >> 8 * (f->bigEndian ? f->bytes - 1 - k : k)));
+  }
   return raw;
 }
 
-bool writeBytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bool(file);
+// The colours of the frame: each level spread evenly over 0 to 255, but the
+// 3-bit levels of rgb8 and bgr8, which FFmpeg makes 36 apart (7 is 252) in
+// its palette and in its own conversion to rgb24.
+RgbImage frameColours(const std::string& format, const RgbImage& source) {
+  const PackedFormat* f = packedFormat(format);
+  if (f == nullptr || f->greenBits == 0)
+    return source;
+  const bool systematic = format == "rgb8" || format == "bgr8";
+  RgbImage colours = source;
+  const int bits[3] = {f->redBits, f->greenBits, f->blueBits};
+  for (size_t k = 0; k < colours.rgb.size(); ++k) {
+    const int b = bits[k % 3];
+    const uint32_t level = levelOf(source.rgb[k], b);
+    colours.rgb[k] =
+        systematic && b == 3 ? uint8_t(level * 36) : interop::scaleLevel(level, uint32_t(b));
+  }
+  return colours;
 }
 
 // Writes the source with the case's writer; "" or the writer's complaint.
 std::string writeXwd(const ToolCase& c, const RgbImage& source, const interop::TempDir& scratch,
                      const std::string& out) {
-  xwdtool::PnmKind kind = c.source == Source::grey      ? xwdtool::PnmKind::pgm
-                          : c.source == Source::bilevel ? xwdtool::PnmKind::pbm
-                                                        : xwdtool::PnmKind::ppm;
+  const xwdtool::PnmKind kind = c.source == Source::grey      ? xwdtool::PnmKind::pgm
+                                : c.source == Source::bilevel ? xwdtool::PnmKind::pbm
+                                                              : xwdtool::PnmKind::ppm;
   const std::string in = scratch.file(kind == xwdtool::PnmKind::pgm   ? "source.pgm"
                                       : kind == xwdtool::PnmKind::pbm ? "source.pbm"
                                                                       : "source.ppm");
   interop::Invocation invocation;
   if (c.writer == Writer::ffmpeg) {
     const std::string raw = scratch.file("source.raw");
-    if (!writeBytes(raw, rawFrame(c.options[0], source)))
-      return "cannot write the raw source";
+    testsupport::writeFile(raw, rawFrame(c.options[0], source));
     invocation.argv = {"ffmpeg",
                        "-nostdin",
                        "-v",
@@ -302,7 +279,7 @@ std::string writeXwd(const ToolCase& c, const RgbImage& source, const interop::T
                        "-pix_fmt",
                        c.options[0],
                        "-s",
-                       std::to_string(width) + "x" + std::to_string(height),
+                       std::to_string(source.width) + "x" + std::to_string(source.height),
                        "-i",
                        raw,
                        "-c:v",
@@ -333,58 +310,77 @@ std::string writeXwd(const ToolCase& c, const RgbImage& source, const interop::T
 
 class ImageToolFile : public testing::TestWithParam<ToolCase> {};
 
-TEST_P(ImageToolFile, DecodesWhatWasWritten) {
+TEST_P(ImageToolFile, ReadsTheKnownPicture) {
   const ToolCase& c = GetParam();
   const std::string writer = c.writer == Writer::imageMagick      ? interop::imageMagick()
                              : c.writer == Writer::graphicsMagick ? "gm"
                              : c.writer == Writer::netpbm         ? "pnmtoxwd"
                                                                   : "ffmpeg";
-  INTEROP_REQUIRE(writer, "xwdtopnm", interop::imageMagick());
+  INTEROP_REQUIRE(writer, "xwdtopnm", interop::imageMagick(), "gm", "ffmpeg");
   interop::TempDir scratch;
   ASSERT_TRUE(scratch.ok());
   const RgbImage source = makeSource(c.source);
+  const RgbImage known = c.writer == Writer::ffmpeg ? frameColours(c.options[0], source) : source;
   const std::string file = scratch.file("written.xwd");
-  const std::string failure = writeXwd(c, source, scratch, file);
-  ASSERT_EQ(failure, "");
+  ASSERT_EQ(writeXwd(c, source, scratch, file), "");
 
   const interop::ReadResult mine = interop::readXwd(Reader::module, file, scratch);
-  const Outcome got = interop::compareImages(mine.image, source, c.tolerance);
-  EXPECT_STREQ(interop::outcomeName(got), interop::outcomeName(c.module))
-      << (mine.image.rgb.empty() ? mine.error : interop::worstPixel(mine.image, source));
-  if (c.inverted && !mine.image.rgb.empty()) {
-    RgbImage negative = source;
-    for (uint8_t& v : negative.rgb)
-      v = uint8_t(255 - v);
-    EXPECT_EQ(interop::compareImages(mine.image, negative, 0), Outcome::exact)
-        << interop::worstPixel(mine.image, negative);
+  const XwdHostPixelDescription& h = mine.header;
+  const Header want = c.header;
+  EXPECT_EQ(int(h.depth), want.depth);
+  EXPECT_EQ(int(h.bitsPerPixel), want.bitsPerPixel);
+  EXPECT_EQ(int(h.visualClass), want.visualClass);
+  EXPECT_EQ(int(h.byteOrder), want.byteOrder);
+  EXPECT_STREQ(interop::outcomeName(interop::compareImages(mine.image, known, tolerance)),
+               interop::outcomeName(c.tool))
+      << (mine.image.rgb.empty() ? mine.error : interop::worstPixel(mine.image, known));
+  const std::string note = c.note;
+  if (c.tool == refused) {
+    EXPECT_EQ(mine.status, xwdHostStatusInconsistentHeader);
+    EXPECT_NE(mine.report.problem.find(note), std::string::npos) << mine.report.problem;
+  } else {
+    EXPECT_EQ(mine.status, statusOk) << mine.error;
+    EXPECT_EQ(mine.report.undescribedPixels, 0u);
   }
-  if (c.stored != nullptr && !mine.image.rgb.empty()) {
-    // What the host's reading makes of the writer's bytes, exactly.
-    const RgbImage reading = hostReading(source, c.stored, c.depth);
-    EXPECT_EQ(interop::compareImages(mine.image, reading, 0), Outcome::exact)
-        << interop::worstPixel(mine.image, reading);
+  if (note == "xwud") {
+    INTEROP_REQUIRE("Xvfb", "xwud", "xwd", "xwininfo");
+    interop::XvfbServer server({96, 64, 24, 4});
+    ASSERT_TRUE(server.running()) << server.failure();
+    const interop::ReadResult shown = interop::showWithXwud(server, file, scratch);
+    EXPECT_EQ(interop::compareImages(shown.image, mine.image, 0), Outcome::exact)
+        << "xwud against the tool: "
+        << (shown.image.rgb.empty() ? shown.error : interop::worstPixel(shown.image, mine.image));
   }
 
-  const Reader readers[2] = {Reader::xwdtopnm, Reader::imageMagick};
-  const Outcome want[2] = {c.xwdtopnm, c.magick};
-  const bool wantAgree[2] = {c.xwdtopnmAgrees, c.magickAgrees};
-  for (int k = 0; k < 2; ++k) {
-    const interop::ReadResult theirs = interop::readXwd(readers[k], file, scratch);
-    const Outcome outcome = interop::compareImages(theirs.image, source, std::max(c.tolerance, 2));
-    EXPECT_STREQ(interop::outcomeName(outcome), interop::outcomeName(want[k]))
-        << interop::readerName(readers[k]) << ": "
-        << (theirs.image.rgb.empty() ? theirs.error : interop::worstPixel(theirs.image, source));
-    const bool agrees = !mine.image.rgb.empty() && !theirs.image.rgb.empty() &&
-                        interop::compareImages(theirs.image, mine.image, 2) != Outcome::wrong;
-    EXPECT_EQ(agrees, wantAgree[k])
-        << interop::readerName(readers[k])
-        << " against the module: " << interop::worstPixel(theirs.image, mine.image);
-  }
+  interop::expectPeerOutcomes(file, known, tolerance, c.peers, scratch);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, ImageToolFile, testing::ValuesIn(toolCases),
                          [](const testing::TestParamInfo<ToolCase>& param) {
                            return std::string(param.param.name);
                          });
+
+// Every pixel format FFmpeg's XWD encoder takes is a case.
+TEST(FfmpegFormats, EveryFormatTheEncoderTakesIsACase) {
+  INTEROP_REQUIRE("ffmpeg");
+  interop::TempDir scratch;
+  ASSERT_TRUE(scratch.ok());
+  const std::string out = scratch.file("encoder.txt");
+  ASSERT_EQ(
+      interop::runProgram({{"ffmpeg", "-hide_banner", "-h", "encoder=xwd"}, "", out}).exitCode, 0);
+  const std::vector<uint8_t> bytes = testsupport::readFile(out);
+  const std::string text(bytes.begin(), bytes.end());
+  const std::string label = "Supported pixel formats:";
+  const size_t at = text.find(label);
+  ASSERT_NE(at, std::string::npos) << text;
+  std::istringstream line(text.substr(at + label.size(), text.find('\n', at) - at - label.size()));
+  std::set<std::string> offered, tested;
+  for (std::string format; line >> format;)
+    offered.insert(format);
+  for (const ToolCase& c : toolCases)
+    if (c.writer == Writer::ffmpeg)
+      tested.insert(c.options[0]);
+  EXPECT_EQ(offered, tested);
+}
 
 }  // namespace

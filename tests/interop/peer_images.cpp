@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <gtest/gtest.h>
+
 #include "module_under_test.h"
 #include "xwd_decode.h"
 
@@ -67,6 +69,16 @@ uint8_t widen(uint32_t level, uint32_t bits) {
   return uint8_t(wide >> (filled - 8));
 }
 
+uint8_t scaleLevel(uint32_t level, uint32_t bits) {
+  const uint32_t top = (1u << bits) - 1;
+  return uint8_t((level * 255 + top / 2) / top);
+}
+
+uint32_t nearestLevel(uint8_t value, uint32_t bits) {
+  const uint32_t top = (1u << bits) - 1;
+  return (value * top + 127) / 255;
+}
+
 RgbImage colourSource(uint32_t width, uint32_t height, uint32_t redBits, uint32_t greenBits,
                       uint32_t blueBits) {
   RgbImage image{width, height, {}};
@@ -77,6 +89,15 @@ RgbImage colourSource(uint32_t width, uint32_t height, uint32_t redBits, uint32_
     image.rgb.push_back(widen((k >> 16) & ((1u << greenBits) - 1), greenBits));
     image.rgb.push_back(widen((k >> 24) & ((1u << blueBits) - 1), blueBits));
   }
+  return image;
+}
+
+RgbImage scaledColourSource(uint32_t width, uint32_t height, uint32_t redBits, uint32_t greenBits,
+                            uint32_t blueBits) {
+  RgbImage image = colourSource(width, height, redBits, greenBits, blueBits);
+  const uint32_t bits[3] = {redBits, greenBits, blueBits};
+  for (size_t k = 0; k < image.rgb.size(); ++k)
+    image.rgb[k] = scaleLevel(uint32_t(image.rgb[k]) >> (8 - bits[k % 3]), bits[k % 3]);
   return image;
 }
 
@@ -137,10 +158,14 @@ const char* readerName(Reader reader) {
 ReadResult readXwd(Reader reader, const std::string& path, const TempDir& scratch) {
   ReadResult result;
   if (reader == Reader::module) {
-    result.status = xwdtool::decodeXwd(testmodule::module(), path.c_str(), &result.image, nullptr);
+    xwdtool::XwdInfo info;
+    result.status = xwdtool::decodeXwd(testmodule::module(), path.c_str(), &result.image, &info,
+                                       &result.report);
+    result.header = info.pixels;
     if (result.status != statusOk) {
       result.image = RgbImage{};
-      result.error = "status " + std::to_string(result.status);
+      result.error = "status " + std::to_string(result.status) +
+                     (result.report.problem.empty() ? "" : ": " + result.report.problem);
     }
     return result;
   }
@@ -178,6 +203,27 @@ ReadResult readXwd(Reader reader, const std::string& path, const TempDir& scratc
     result.error += "unreadable output: " + detail;
   }
   return result;
+}
+
+void expectPeerOutcomes(const std::string& file, const RgbImage& truth, int tolerance,
+                        const Outcome (&want)[4], const TempDir& scratch, const std::string& what) {
+  for (size_t k = 0; k < 4; ++k) {
+    const ReadResult theirs = readXwd(peerReaders[k], file, scratch);
+    EXPECT_STREQ(outcomeName(compareImages(theirs.image, truth, tolerance)), outcomeName(want[k]))
+        << readerName(peerReaders[k]) << (what.empty() ? "" : " on the " + what) << ": "
+        << (theirs.image.rgb.empty() ? theirs.error : worstPixel(theirs.image, truth));
+  }
+}
+
+RgbImage crop(const RgbImage& image, uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
+  RgbImage part{width, height, {}};
+  if (uint64_t(x) + width > image.width || uint64_t(y) + height > image.height)
+    return RgbImage{};
+  for (uint32_t row = y; row < y + height; ++row) {
+    const auto start = image.rgb.begin() + std::ptrdiff_t((size_t(row) * image.width + x) * 3);
+    part.rgb.insert(part.rgb.end(), start, start + std::ptrdiff_t(width) * 3);
+  }
+  return part;
 }
 
 }  // namespace interop

@@ -417,7 +417,7 @@ TEST_F(FormatRoutines, DataOffsetsAndPlaneRows) {
   for (const auto& c : x11) {
     xwd::X11DumpHeader h = x11Memory(c.headerSize, 1, c.ncolors);
     uint64_t offset = 0;
-    ASSERT_EQ(xwd::x11DataOffset(&h, &offset), statusOk);
+    EXPECT_EQ(xwd::x11DataOffset(&h, &offset), statusOk);
     EXPECT_EQ(offset, c.offset) << c.headerSize << " + 12 x " << c.ncolors;
   }
 
@@ -439,7 +439,7 @@ TEST_F(FormatRoutines, DataOffsetsAndPlaneRows) {
     h.header_size = c.headerSize;
     h.window_ncolors = c.ncolors;
     uint64_t offset = 0;
-    ASSERT_EQ(xwd::x10DataOffset(&h, &offset), statusOk);
+    EXPECT_EQ(xwd::x10DataOffset(&h, &offset), statusOk);
     EXPECT_EQ(offset, c.offset) << c.headerSize << " + 8 x " << c.ncolors;
   }
 

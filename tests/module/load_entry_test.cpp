@@ -1,5 +1,6 @@
-// fltLoad: the way from a file name to a reader, the acceptance tests of both
-// versions, and the release rule (file closed, then the header block freed).
+// fltLoad: the way from a file name to a reader, and the release rule (file
+// closed, then the header block freed). Which headers are refused is
+// header_checks_test.cpp's.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,15 +12,9 @@ namespace {
 using loadtest::dumpFile;
 using loadtest::LoadTest;
 using loadtest::trace;
-using testdump::X10Fields;
 using testdump::X11Fields;
 
 using LoadEntryTest = LoadTest;
-
-// The host calls that show that a reader ran.
-std::vector<std::string> readerCalls() {
-  return loadtest::only(trace(), {"grey", "fixed", "colors", "setPalette", "row"});
-}
 
 TEST_F(LoadEntryTest, NullFileNameOpensNothing) {
   std::vector<uint8_t> request = fake::loadRequestBytes(nullptr, &bitmap, &sink);
@@ -109,7 +104,7 @@ TEST_F(LoadEntryTest, FailedHeaderConversionClosesThenFrees) {
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[calls.size() - 2], "close");
     EXPECT_EQ(calls.back(), "free#1");
-    EXPECT_TRUE(readerCalls().empty());
+    EXPECT_TRUE(loadtest::readerCalls().empty());
     EXPECT_EQ(fake::leftovers(), "");
   }
 }
@@ -128,189 +123,10 @@ TEST_F(LoadEntryTest, ReaderFailureAfterRowsClosesThenFrees) {
   EXPECT_EQ(calls.back(), "free#1");
 }
 
-// Each field of the header on both sides of its acceptance bound. A refused
-// header never reaches the reader; an accepted one loads.
-struct AcceptCase {
-  const char* name;
-  std::vector<uint8_t> file;
-  bool accepted;
-};
-void PrintTo(const AcceptCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
-std::vector<uint8_t> x11Accepting(X11Fields f) {
-  // A refused count needs no entries behind it.
-  std::vector<std::vector<uint8_t>> colors(f.ncolors <= 65536 ? f.ncolors : 0,
-                                           testdump::x11ColorBig(0, 0, 0, 0));
-  return dumpFile(testdump::x11Header(f), colors, std::vector<uint8_t>(4096));
-}
-
-std::vector<uint8_t> x10Accepting(X10Fields f) {
-  std::vector<std::vector<uint8_t>> colors(f.window_ncolors > 0 ? f.window_ncolors : 0,
-                                           testdump::x10ColorBig(0, 0, 0, 0));
-  return dumpFile(testdump::x10Header(f), colors, std::vector<uint8_t>(4096));
-}
-
-template <typename Fields, typename Change>
-Fields with(Change change) {
-  Fields f;
-  change(f);
-  return f;
-}
-
-std::vector<AcceptCase> acceptCases() {
-  auto v7 = [](const char* name, auto change, bool accepted) {
-    return AcceptCase{name, x11Accepting(with<X11Fields>(change)), accepted};
-  };
-  auto v6 = [](const char* name, auto change, bool accepted) {
-    return AcceptCase{name, x10Accepting(with<X10Fields>(change)), accepted};
-  };
-  return {
-      v7(
-          "V7Defaults", [](X11Fields&) {}, true),
-      v7(
-          "V7HeaderSize300", [](X11Fields& f) { f.header_size = 300; }, true),
-      v7(
-          "V7BytesPerLine0", [](X11Fields& f) { f.bytes_per_line = 0; }, false),
-      v7(
-          "V7BytesPerLine1", [](X11Fields& f) { f.bytes_per_line = 1; }, true),
-      v7(
-          "V7Width0", [](X11Fields& f) { f.pixmap_width = 0; }, false),
-      v7(
-          "V7Height0", [](X11Fields& f) { f.pixmap_height = 0; }, false),
-      v7(
-          "V7Ncolors256", [](X11Fields& f) { f.ncolors = 256; }, true),
-      v7(
-          "V7Ncolors257", [](X11Fields& f) { f.ncolors = 257; }, false),
-      v7(
-          "V7Ncolors2Pow31", [](X11Fields& f) { f.ncolors = 0x80000000; }, false),
-      // Deeper than 8 bits a screen writes an entry per channel level.
-      v7(
-          "V7Depth9Ncolors257",
-          [](X11Fields& f) {
-            f.pixmap_depth = 9;
-            f.ncolors = 257;
-          },
-          true),
-      v7(
-          "V7Depth30Ncolors1024",
-          [](X11Fields& f) {
-            f.pixmap_depth = 30;
-            f.ncolors = 1024;
-          },
-          true),
-      v7(
-          "V7Depth24Ncolors65536",
-          [](X11Fields& f) {
-            f.pixmap_depth = 24;
-            f.ncolors = 65536;
-          },
-          true),
-      v7(
-          "V7Depth24Ncolors65537",
-          [](X11Fields& f) {
-            f.pixmap_depth = 24;
-            f.ncolors = 65537;
-          },
-          false),
-      v7(
-          "V7Depth1Ncolors257",
-          [](X11Fields& f) {
-            f.pixmap_depth = 1;
-            f.ncolors = 257;
-          },
-          false),
-      v7(
-          "V7Pad8", [](X11Fields& f) { f.bitmap_pad = 8; }, true),
-      v7(
-          "V7Pad16", [](X11Fields& f) { f.bitmap_pad = 16; }, true),
-      v7(
-          "V7Pad32", [](X11Fields& f) { f.bitmap_pad = 32; }, true),
-      v7(
-          "V7Pad24", [](X11Fields& f) { f.bitmap_pad = 24; }, false),
-      v7(
-          "V7Pad0", [](X11Fields& f) { f.bitmap_pad = 0; }, false),
-      v7(
-          "V7Format0", [](X11Fields& f) { f.pixmap_format = 0; }, true),
-      v7(
-          "V7Format1", [](X11Fields& f) { f.pixmap_format = 1; }, true),
-      v7(
-          "V7Format3", [](X11Fields& f) { f.pixmap_format = 3; }, false),
-      // Fields that are the reader's business pass whatever they hold.
-      v7(
-          "V7OddUnitAndOrder",
-          [](X11Fields& f) {
-            f.bitmap_unit = 24;
-            f.byte_order = 9;
-            f.bitmap_bit_order = 7;
-            f.visual_class = 99;
-            f.colormap_entries = 0xFFFFFFFF;
-          },
-          true),
-      v6(
-          "V6Defaults", [](X10Fields&) {}, true),
-      v6(
-          "V6Planes8", [](X10Fields& f) { f.display_planes = 8; }, true),
-      v6(
-          "V6Planes9", [](X10Fields& f) { f.display_planes = 9; }, false),
-      v6(
-          "V6Ncolors256", [](X10Fields& f) { f.window_ncolors = 256; }, true),
-      v6(
-          "V6Ncolors257", [](X10Fields& f) { f.window_ncolors = 257; }, false),
-      v6(
-          "V6NcolorsNegative", [](X10Fields& f) { f.window_ncolors = -1; }, true),
-      v6(
-          "V6Format0", [](X10Fields& f) { f.pixmap_format = 0; }, true),
-      v6(
-          "V6Format2", [](X10Fields& f) { f.pixmap_format = 2; }, false),
-      // Unsigned: a top bit makes it huge, not negative.
-      v6(
-          "V6FormatTopBit", [](X10Fields& f) { f.pixmap_format = 0x80000000; }, false),
-      // Signed: a top bit makes it negative.
-      v6(
-          "V6WidthTopBit", [](X10Fields& f) { f.pixmap_width = int32_t(0x80000000); }, false),
-      v6(
-          "V6Width0", [](X10Fields& f) { f.pixmap_width = 0; }, false),
-      v6(
-          "V6HeightTopBit", [](X10Fields& f) { f.pixmap_height = int32_t(0x80000000); }, false),
-      v6(
-          "V6Height0", [](X10Fields& f) { f.pixmap_height = 0; }, false),
-      v6(
-          "V6HeaderSize100", [](X10Fields& f) { f.header_size = 100; }, true),
-      v6(
-          "V6DisplayType4WithColormap",
-          [](X10Fields& f) {
-            f.display_type = 4;
-            f.window_ncolors = 2;
-          },
-          true),
-  };
-}
-
-class LoadAcceptTest : public LoadTest, public testing::WithParamInterface<AcceptCase> {};
-
-TEST_P(LoadAcceptTest, RefusesOnlyWhatTheBoundsRefuse) {
-  // One byte is the shortest row any case delivers.
-  Status status = run(GetParam().file, 1);
-  if (GetParam().accepted) {
-    EXPECT_EQ(status, statusOk);
-    EXPECT_FALSE(sink.rows.empty());
-  } else {
-    EXPECT_EQ(status, statusBadFormat);
-    EXPECT_TRUE(readerCalls().empty()) << "the reader ran";
-    std::vector<std::string> calls = trace();
-    EXPECT_EQ(calls[calls.size() - 2], "close");
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, LoadAcceptTest, testing::ValuesIn(acceptCases()),
-                         [](const auto& param) { return std::string(param.param.name); });
-
 // Any host bytes beyond the named fields are not needed, and the request is
 // handed on whole: the row callback sees the request's context and user data.
 TEST_F(LoadEntryTest, RowsCarryTheRequestsContextAndBitmap) {
-  ASSERT_EQ(run(x11Accepting({}), 4), statusOk);
+  ASSERT_EQ(run(dumpFile(testdump::x11Header({}), {}, std::vector<uint8_t>(4096)), 4), statusOk);
   ASSERT_EQ(sink.rows.size(), 2u);
   for (size_t i = 0; i < 2; ++i) {
     EXPECT_EQ(sink.hostContexts[i], 0x4C4F4144u);
@@ -326,7 +142,8 @@ TEST_F(LoadEntryTest, LeavesTheRequestAndTheBitmapAsTheHostFilledThem) {
     bitmapBytes[i] = uint8_t(i * 7 + 1);
   std::memcpy(&bitmap, bitmapBytes.data(), sizeof bitmap);
   sink.rowBytes = 4;
-  fake::kernel().files[loadtest::fileName] = x11Accepting({});
+  fake::kernel().files[loadtest::fileName] =
+      dumpFile(testdump::x11Header({}), {}, std::vector<uint8_t>(4096));
   std::vector<uint8_t> request = fake::loadRequestBytes(loadtest::fileName, &bitmap, &sink);
   std::vector<uint8_t> before = request;
   ASSERT_EQ(testmodule::module().load(reinterpret_cast<LoadRequest*>(request.data())), statusOk);

@@ -116,6 +116,11 @@ inline std::vector<std::string> only(const std::vector<std::string>& all,
   return kept;
 }
 
+// The host calls that show that a reader ran.
+inline std::vector<std::string> readerCalls() {
+  return only(trace(), {"grey", "fixed", "colors", "setPalette", "row"});
+}
+
 // The reader's part of a load's trace: after fltLoad's header conversion
 // (whose scratch block is freed first), up to fltLoad's closing of the file.
 inline std::vector<std::string> readerTrace() {

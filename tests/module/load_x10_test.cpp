@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "load_harness.h"
-#include "plane_layout.h"
 
 namespace {
 
@@ -224,58 +223,6 @@ TEST_P(LoadX10MergeTest, MergesPlanesInFileOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadX10MergeTest, testing::ValuesIn(mergeCases),
                          [](const auto& param) { return std::string(param.param.name); });
-
-// Headers whose rows cannot be formed are refused before anything is read.
-struct RefusedCase {
-  const char* name;
-  int32_t planes, width;
-  uint32_t format;
-};
-void PrintTo(const RefusedCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
-const RefusedCase refusedCases[] = {
-    {"NoPlanesZ", 0, 4, 1},
-    {"NoPlanesXY", 0, 4, 0},
-    {"NegativePlanesZ", -1, 4, 1},
-    {"NegativePlanesXY", -8, 4, 0},
-    // width x planes + 31 beyond 32 bits.
-    {"RowLengthBeyond32BitsZ", 8, 0x7FFFFFFF, 1},
-    {"RowLengthBeyond32BitsXY", 2, 0x7FFFFFF1, 0},
-};
-
-class LoadX10RefusedTest : public LoadTest, public testing::WithParamInterface<RefusedCase> {};
-
-TEST_P(LoadX10RefusedTest, RefusesBeforeReadingAnything) {
-  const RefusedCase& c = GetParam();
-  X10Fields f;
-  f.display_planes = c.planes;
-  f.pixmap_width = c.width;
-  f.pixmap_format = c.format;
-  f.window_ncolors = 2;
-  ASSERT_EQ(run(x10File(f, x10Colors(2), std::vector<uint8_t>(64)), 4), statusBadFormat);
-  EXPECT_EQ(readerTrace(), Strings{});
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, LoadX10RefusedTest, testing::ValuesIn(refusedCases),
-                         [](const auto& param) { return std::string(param.param.name); });
-
-// The row length's sum may use all 32 bits and no more.
-TEST(X10RowLength, BoundIsThe32BitSum) {
-  xwd::X10DumpHeader h{};
-  h.display_planes = 1;
-  h.pixmap_width = 0x7FFFFFFF;
-  uint32_t length = 0;
-  ASSERT_EQ(xwd::x10RowLength(&h, &length), statusOk);
-  EXPECT_EQ(length, 0x10000000u);
-  h.display_planes = 2;
-  h.pixmap_width = 0x7FFFFFF0;  // 2 x width + 31 = 2^32 - 1
-  ASSERT_EQ(xwd::x10RowLength(&h, &length), statusOk);
-  EXPECT_EQ(length, 0x1FFFFFFCu);
-  h.pixmap_width = 0x7FFFFFF1;
-  EXPECT_EQ(xwd::x10RowLength(&h, &length), statusBadFormat);
-}
 
 struct FailureCase {
   const char* name;

@@ -325,43 +325,6 @@ TEST_F(LoadX11Test, PlaneLayoutReversesLsbFirstPlaneRows) {
   EXPECT_EQ(rows(), Strings{"D0 00 00 00 00 00 00 00"});
 }
 
-// Plane-layout headers that no merge can serve are refused before any read.
-struct RefusedCase {
-  const char* name;
-  X11Fields fields;
-};
-void PrintTo(const RefusedCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
-const RefusedCase refusedCases[] = {
-    {"Depth0", x11With({{&F::pixmap_format, 1}, {&F::pixmap_depth, 0}, {&F::ncolors, 2}})},
-    // The merge takes only the low 8 bits of the count.
-    {"Depth256", x11With({{&F::pixmap_format, 1}, {&F::pixmap_depth, 256}, {&F::ncolors, 2}})},
-    {"DepthAllOnes",
-     x11With({{&F::pixmap_format, 1}, {&F::pixmap_depth, 0xFFFFFFFF}, {&F::ncolors, 2}})},
-    // A merged row beyond a signed 32-bit length.
-    {"MergedRowTooLong", x11With({{&F::pixmap_format, 1},
-                                  {&F::pixmap_depth, 8},
-                                  {&F::pixmap_width, 0x80000000},
-                                  {&F::ncolors, 2}})},
-    // Row indices travel as signed 32-bit numbers.
-    {"HeightBeyondRowIndex", x11With({{&F::pixmap_height, 0x80000000}, {&F::ncolors, 2}})},
-    {"PlaneHeightBeyondRowIndex",
-     x11With({{&F::pixmap_format, 1}, {&F::pixmap_height, 0xFFFFFFFF}, {&F::ncolors, 2}})},
-};
-
-class LoadX11RefusedTest : public LoadTest, public testing::WithParamInterface<RefusedCase> {};
-
-TEST_P(LoadX11RefusedTest, RefusesBeforeReadingAnything) {
-  X11Fields f = GetParam().fields;
-  ASSERT_EQ(run(x11File(f, greyColors(2), std::vector<uint8_t>(256)), 4), statusBadFormat);
-  EXPECT_EQ(readerTrace(), Strings{});
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, LoadX11RefusedTest, testing::ValuesIn(refusedCases),
-                         [](const auto& param) { return std::string(param.param.name); });
-
 // The largest plane count the merge takes still loads.
 TEST_F(LoadX11Test, Depth255PlaneLayoutLoads) {
   X11Fields f;

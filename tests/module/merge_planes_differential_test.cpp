@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "merge_planes.h"
+#include "merge_planes_plain.h"
 
 namespace {
 

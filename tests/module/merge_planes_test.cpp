@@ -8,6 +8,7 @@
 
 #include "dump_bytes.h"
 #include "merge_planes.h"
+#include "merge_planes_plain.h"
 
 namespace {
 

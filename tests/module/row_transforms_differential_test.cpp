@@ -8,22 +8,16 @@
 #include <vector>
 
 #include "row_transforms.h"
+#include "row_transforms_plain.h"
 
 namespace {
 
 using Transform = Status (*)(uint8_t*, uint32_t, uint32_t);
 
-Status bits(uint8_t* row, uint32_t length, uint32_t) {
-  return xwd::reverseRowBits(row, length);
-}
-Status bitsPlain(uint8_t* row, uint32_t length, uint32_t) {
-  return xwd::reverseRowBitsPlain(row, length);
-}
-Status nibbles(uint8_t* row, uint32_t length, uint32_t) {
-  return xwd::swapRowNibbles(row, length);
-}
-Status nibblesPlain(uint8_t* row, uint32_t length, uint32_t) {
-  return xwd::swapRowNibblesPlain(row, length);
+// A whole-row conversion in the shape of the one that takes a unit size.
+template <Status (*convert)(uint8_t*, uint32_t)>
+Status wholeRow(uint8_t* row, uint32_t length, uint32_t) {
+  return convert(row, length);
 }
 
 struct TransformCase {
@@ -34,8 +28,8 @@ struct TransformCase {
 };
 
 const TransformCase transformCases[] = {
-    {"bit reversal", bits, bitsPlain, 0},
-    {"nibble exchange", nibbles, nibblesPlain, 0},
+    {"bit reversal", wholeRow<xwd::reverseRowBits>, wholeRow<xwd::reverseRowBitsPlain>, 0},
+    {"nibble exchange", wholeRow<xwd::swapRowNibbles>, wholeRow<xwd::swapRowNibblesPlain>, 0},
     {"16-bit units", xwd::reverseRowUnits, xwd::reverseRowUnitsPlain, 2},
     {"32-bit units", xwd::reverseRowUnits, xwd::reverseRowUnitsPlain, 4},
 };

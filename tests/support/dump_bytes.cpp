@@ -5,33 +5,34 @@
 namespace testdump {
 
 void putBig(std::vector<uint8_t>& bytes, uint32_t offset, uint32_t width, uint64_t value) {
-  if (bytes.size() < offset + width) bytes.resize(offset + width);
-  for (uint32_t i = 0; i < width; ++i) bytes[offset + i] = uint8_t(value >> (8 * (width - 1 - i)));
+  if (bytes.size() < offset + width)
+    bytes.resize(offset + width);
+  for (uint32_t i = 0; i < width; ++i)
+    bytes[offset + i] = uint8_t(value >> (8 * (width - 1 - i)));
 }
 
 void putLittle(std::vector<uint8_t>& bytes, uint32_t offset, uint32_t width, uint64_t value) {
-  if (bytes.size() < offset + width) bytes.resize(offset + width);
-  for (uint32_t i = 0; i < width; ++i) bytes[offset + i] = uint8_t(value >> (8 * i));
+  if (bytes.size() < offset + width)
+    bytes.resize(offset + width);
+  for (uint32_t i = 0; i < width; ++i)
+    bytes[offset + i] = uint8_t(value >> (8 * i));
 }
 
 void putFields(std::vector<uint8_t>& bytes, std::initializer_list<Field> fields) {
-  for (const Field& f : fields) putBig(bytes, f.offset, f.width, f.value);
+  for (const Field& f : fields)
+    putBig(bytes, f.offset, f.width, f.value);
 }
 
 std::vector<uint8_t> x11Header(const X11Fields& h) {
   std::vector<uint8_t> bytes(h.header_size > 100 ? h.header_size : 100, 0);
-  putFields(bytes, {{0, 4, h.header_size},       {4, 4, h.file_version},
-                    {8, 4, h.pixmap_format},     {12, 4, h.pixmap_depth},
-                    {16, 4, h.pixmap_width},     {20, 4, h.pixmap_height},
-                    {24, 4, h.xoffset},          {28, 4, h.byte_order},
-                    {32, 4, h.bitmap_unit},      {36, 4, h.bitmap_bit_order},
-                    {40, 4, h.bitmap_pad},       {44, 4, h.bits_per_pixel},
-                    {48, 4, h.bytes_per_line},   {52, 4, h.visual_class},
-                    {56, 4, h.red_mask},         {60, 4, h.green_mask},
-                    {64, 4, h.blue_mask},        {68, 4, h.bits_per_rgb},
-                    {72, 4, h.colormap_entries}, {76, 4, h.ncolors},
-                    {80, 4, h.window_width},     {84, 4, h.window_height},
-                    {88, 4, h.window_x},         {92, 4, h.window_y},
+  putFields(bytes, {{0, 4, h.header_size},       {4, 4, h.file_version},  {8, 4, h.pixmap_format},
+                    {12, 4, h.pixmap_depth},     {16, 4, h.pixmap_width}, {20, 4, h.pixmap_height},
+                    {24, 4, h.xoffset},          {28, 4, h.byte_order},   {32, 4, h.bitmap_unit},
+                    {36, 4, h.bitmap_bit_order}, {40, 4, h.bitmap_pad},   {44, 4, h.bits_per_pixel},
+                    {48, 4, h.bytes_per_line},   {52, 4, h.visual_class}, {56, 4, h.red_mask},
+                    {60, 4, h.green_mask},       {64, 4, h.blue_mask},    {68, 4, h.bits_per_rgb},
+                    {72, 4, h.colormap_entries}, {76, 4, h.ncolors},      {80, 4, h.window_width},
+                    {84, 4, h.window_height},    {88, 4, h.window_x},     {92, 4, h.window_y},
                     {96, 4, h.window_bdrwidth}});
   return bytes;
 }

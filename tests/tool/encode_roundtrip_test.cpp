@@ -91,7 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TripCase{formatX10Dump, 8, 256, false}),
     caseName);
 
-TEST(SmallestExactDepth, PicksTheLeastDepthThatHoldsTheImage) {
+// Version 7: 8 bits up to 256 colours, 32 above; version 6: the smallest exact
+// depth, else 8.
+TEST(DefaultDepth, FollowsTheNumberOfColours) {
   struct Case {
     uint32_t colors;
     bool fit565;

@@ -170,33 +170,9 @@ INSTANTIATE_TEST_SUITE_P(Versions, SaveAtDepth,
                                   (param.param.formatCode == formatX10DumpAlt ? "_alt" : "");
                          });
 
-// The pixel conventions of the depths without palette, byte for byte.
-TEST(SavedPixels, DirectDepthsAreLittleEndianBlueFirst) {
-  const RgbImage image{2, 1, {0xFF, 0x00, 0x08, 0x12, 0x34, 0x56}};
-  struct Case {
-    int32_t bits;
-    std::vector<uint8_t> row;
-  };
-  const Case cases[] = {
-      // 5-6-5 words: 0xF801 (red 31, blue 1) and 0x11AA, low byte first.
-      {16, {0x01, 0xF8, 0xAA, 0x11}},
-      {24, {0x08, 0x00, 0xFF, 0x56, 0x34, 0x12}},
-      {32, {0x08, 0x00, 0xFF, 0x00, 0x56, 0x34, 0x12, 0x00}},
-  };
-  for (const Case& c : cases) {
-    tooltest::ScratchDir dir;
-    const std::string path = dir.path("direct.xwd");
-    xwdtool::EncodeOptions options;
-    options.bitsPerPixel = c.bits;
-    ASSERT_EQ(xwdtool::encodeXwd(testmodule::module(), image, path.c_str(), options), statusOk);
-    const std::vector<uint8_t> file = tooltest::readFile(path);
-    ASSERT_EQ(file.size(), 100 + c.row.size()) << c.bits << " bits";
-    EXPECT_EQ(std::vector<uint8_t>(file.begin() + 100, file.end()), c.row) << c.bits << " bits";
-  }
-}
-
 // Palette depths: indices packed most significant bits first, the palette in
-// the colormap (red, green, blue as the low byte of little-endian fields).
+// the colormap (red, green, blue in the first byte of their 16-bit fields,
+// v x 256 read big-endian).
 TEST(SavedPixels, PaletteDepthsPackIndicesHighBitsFirst) {
   const uint8_t dark[3] = {0x10, 0x20, 0x30}, light[3] = {0xF0, 0xE0, 0xD0};
   RgbImage image{10, 1, {}};

@@ -1,6 +1,6 @@
 // XWD files as an independent image tool writes them (netpbm's pnmtoxwd),
-// decoded by xwdtool to the pixels they were made from. Skipped when
-// pnmtoxwd is missing.
+// decoded by xwdtool to the pixels they were made from, or to what their
+// header says where it says otherwise. Skipped when pnmtoxwd is missing.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,12 +14,43 @@ namespace {
 
 using tooltest::makeRgb;
 
+// The picture X shows of the file pnmtoxwd made from `source`; null when it
+// is the source itself.
+using Shown = xwdtool::RgbImage (*)(const xwdtool::RgbImage& source,
+                                    const std::vector<uint8_t>& file);
+
 struct ToolFile {
   const char* name;
   const char* options;  // for pnmtoxwd
   xwdtool::PnmKind kind;
   xwdtool::RgbImage image;
+  Shown shown = nullptr;
 };
+
+uint32_t bigEndian32(const std::vector<uint8_t>& bytes, size_t offset) {
+  return uint32_t(bytes.at(offset)) << 24 | uint32_t(bytes.at(offset + 1)) << 16 |
+         uint32_t(bytes.at(offset + 2)) << 8 | bytes.at(offset + 3);
+}
+
+// pnmtoxwd -pseudodepth 4 stores a byte a pixel (index in the low nibble)
+// but says 4 bits a pixel, and X reads two pixels a byte, high nibble first:
+// pixel 2k is the high nibble of byte k, index 0, and pixel 2k + 1 its low
+// nibble, the index of source pixel k.
+xwdtool::RgbImage nibblesOfBytes(const xwdtool::RgbImage& source,
+                                 const std::vector<uint8_t>& file) {
+  EXPECT_EQ(bigEndian32(file, 44), 4u) << "bits_per_pixel";
+  EXPECT_EQ(bigEndian32(file, 48), source.width) << "bytes_per_line: a byte a pixel";
+  const size_t entry0 = bigEndian32(file, 0);
+  EXPECT_EQ(bigEndian32(file, entry0), 0u) << "the first entry describes index 0";
+  const uint8_t index0[3] = {file.at(entry0 + 4), file.at(entry0 + 6), file.at(entry0 + 8)};
+  xwdtool::RgbImage shown = source;
+  for (uint32_t y = 0; y < source.height; ++y)
+    for (uint32_t x = 0; x < source.width; ++x) {
+      const uint8_t* from = x % 2 ? &source.rgb[(size_t(y) * source.width + x / 2) * 3] : index0;
+      std::copy(from, from + 3, &shown.rgb[(size_t(y) * source.width + x) * 3]);
+    }
+  return shown;
+}
 
 void PrintTo(const ToolFile& c, std::ostream* os) {
   *os << c.name;
@@ -52,20 +83,21 @@ TEST_P(ImageToolFiles, DecodeToTheirSource) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   xwdtool::RgbImage have;
   ASSERT_EQ(xwdtool::readPng(dir.path("out.png").c_str(), &have, nullptr), statusOk);
-  EXPECT_EQ(tooltest::firstDifference(have, c.image), "");
+  const xwdtool::RgbImage want =
+      c.shown ? c.shown(c.image, tooltest::readFile(dir.path("in.xwd"))) : c.image;
+  EXPECT_EQ(tooltest::firstDifference(have, want), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ImageToolFiles,
-    testing::Values(ToolFile{"bitmap_1_bit", "", xwdtool::PnmKind::pbm,
-                             pattern({0x000000, 0xFFFFFF})},
-                    ToolFile{"grey_8_bits", "", xwdtool::PnmKind::pgm,
-                             pattern({0x000000, 0x404040, 0x9A9A9A, 0xFFFFFF})},
-                    ToolFile{"palette_8_bits", "", xwdtool::PnmKind::ppm,
-                             pattern({0xFF0000, 0x00FF00, 0x0000FF, 0x804020, 0xFFFFFF, 0x000000})},
-                    // Depth 4 stored one pixel a byte: the row length tells.
-                    ToolFile{"palette_depth_4", "-pseudodepth 4", xwdtool::PnmKind::ppm,
-                             pattern({0xFF0000, 0x00FF00, 0x0000FF, 0x804020, 0xFFFFFF})}),
+    testing::Values(
+        ToolFile{"bitmap_1_bit", "", xwdtool::PnmKind::pbm, pattern({0x000000, 0xFFFFFF})},
+        ToolFile{"grey_8_bits", "", xwdtool::PnmKind::pgm,
+                 pattern({0x000000, 0x404040, 0x9A9A9A, 0xFFFFFF})},
+        ToolFile{"palette_8_bits", "", xwdtool::PnmKind::ppm,
+                 pattern({0xFF0000, 0x00FF00, 0x0000FF, 0x804020, 0xFFFFFF, 0x000000})},
+        ToolFile{"palette_depth_4", "-pseudodepth 4", xwdtool::PnmKind::ppm,
+                 pattern({0xFF0000, 0x00FF00, 0x0000FF, 0x804020, 0xFFFFFF}), nibblesOfBytes}),
     [](const testing::TestParamInfo<ToolFile>& param) { return std::string(param.param.name); });
 
 }  // namespace

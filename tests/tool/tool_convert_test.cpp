@@ -46,11 +46,22 @@ xwdtool::RgbImage fewColours() {
   return makeRgb(7, 5, pixels);
 }
 
+// 32 x 16 pixels of exactly `count` colours (at most 512).
+xwdtool::RgbImage coloursOf(uint32_t count) {
+  std::vector<uint32_t> pixels;
+  for (uint32_t i = 0; i < 32 * 16; ++i) {
+    const uint32_t k = i % count;
+    pixels.push_back((k & 0xFF) << 16 | (k >> 8) << 8 | 0x40);
+  }
+  return makeRgb(32, 16, pixels);
+}
+
 struct RoundTrip {
   const char* name;
   std::vector<std::string> options;
-  bool manyColours;
+  uint32_t colours;
   const char* infoDepth;  // what info reports of the saved file
+  bool exact;             // the depth holds every colour
 };
 
 void PrintTo(const RoundTrip& c, std::ostream* os) {
@@ -59,11 +70,12 @@ void PrintTo(const RoundTrip& c, std::ostream* os) {
 
 class ToolRoundTrip : public testing::TestWithParam<RoundTrip> {};
 
-// PNG to XWD and back gives the same pixels wherever the depth holds them.
+// PNG to XWD at the depth asked for, or the default one, and back gives the
+// same pixels wherever the depth holds them.
 TEST_P(ToolRoundTrip, GivesBackThePixels) {
   const RoundTrip& c = GetParam();
   ScratchDir dir;
-  const xwdtool::RgbImage image = c.manyColours ? manyColours(32, 16) : fewColours();
+  const xwdtool::RgbImage image = coloursOf(c.colours);
   savePng(dir.path("in.png"), image);
   std::vector<std::string> args{"convert"};
   args.insert(args.end(), c.options.begin(), c.options.end());
@@ -74,18 +86,43 @@ TEST_P(ToolRoundTrip, GivesBackThePixels) {
   EXPECT_NE(run.out.find(c.infoDepth), std::string::npos) << run.out;
   run = runTool({"convert", dir.path("mid.xwd"), dir.path("out.png")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(tooltest::firstDifference(loadPng(dir.path("out.png")), image), "");
+  if (c.exact) {
+    EXPECT_EQ(tooltest::firstDifference(loadPng(dir.path("out.png")), image), "");
+  }
 }
 
+// By default version 7 takes 8 bits up to 256 colours and 32 above, version
+// 6 the smallest depth that keeps the image, else 8.
 INSTANTIATE_TEST_SUITE_P(
     Table, ToolRoundTrip,
     testing::Values(
-        RoundTrip{"v7_default_keeps_24_bits", {}, true, "(133), 32 x 16, 24 bits"},
-        RoundTrip{"v7_32_bits", {"--bits", "32"}, true, "(133), 32 x 16, 32 bits"},
-        RoundTrip{"v7_default_palette", {}, false, "(133), 7 x 5, 4 bits"},
-        RoundTrip{"v7_8_bits", {"--bits", "8"}, false, "(133), 7 x 5, 8 bits"},
-        RoundTrip{"v6_default_palette", {"--version", "6"}, false, "(132), 7 x 5, 4 bits"},
-        RoundTrip{"v6_8_bits", {"--version", "6", "--bits", "8"}, false, "(132), 7 x 5, 8 bits"}),
+        RoundTrip{"v7_default_256_colours", {}, 256, "(133), 32 x 16, depth 8, 8 bits", true},
+        RoundTrip{"v7_default_257_colours", {}, 257, "(133), 32 x 16, depth 32, 32 bits", true},
+        RoundTrip{"v7_default_2_colours", {}, 2, "(133), 32 x 16, depth 8, 8 bits", true},
+        RoundTrip{"v7_24_bits", {"--bits", "24"}, 512, "(133), 32 x 16, depth 24, 24 bits", true},
+        RoundTrip{"v7_4_bits", {"--bits", "4"}, 16, "(133), 32 x 16, depth 4, 4 bits", true},
+        RoundTrip{
+            "v6_default_2_colours", {"--version", "6"}, 2, "(132), 32 x 16, depth 1, 1 bit", true},
+        RoundTrip{"v6_default_16_colours",
+                  {"--version", "6"},
+                  16,
+                  "(132), 32 x 16, depth 4, 4 bits",
+                  true},
+        RoundTrip{"v6_default_17_colours",
+                  {"--version", "6"},
+                  17,
+                  "(132), 32 x 16, depth 8, 8 bits",
+                  true},
+        RoundTrip{"v6_default_257_colours",
+                  {"--version", "6"},
+                  257,
+                  "(132), 32 x 16, depth 8, 8 bits",
+                  false},
+        RoundTrip{"v6_8_bits",
+                  {"--version", "6", "--bits", "8"},
+                  3,
+                  "(132), 32 x 16, depth 8, 8 bits",
+                  true}),
     [](const testing::TestParamInfo<RoundTrip>& param) { return std::string(param.param.name); });
 
 TEST(ToolConvert, XwdToVersion6AndBackToVersion7) {
@@ -96,7 +133,7 @@ TEST(ToolConvert, XwdToVersion6AndBackToVersion7) {
             0);
   ASSERT_EQ(runTool({"convert", "--bits", "24", dir.path("b.xwd"), dir.path("c.xwd")}).exitCode, 0);
   EXPECT_NE(runTool({"info", dir.path("b.xwd")}).out.find("(132)"), std::string::npos);
-  EXPECT_NE(runTool({"info", dir.path("c.xwd")}).out.find("(133), 7 x 5, 24 bits"),
+  EXPECT_NE(runTool({"info", dir.path("c.xwd")}).out.find("(133), 7 x 5, depth 24, 24 bits"),
             std::string::npos);
   ASSERT_EQ(runTool({"convert", dir.path("c.xwd"), dir.path("out.png")}).exitCode, 0);
   EXPECT_EQ(tooltest::firstDifference(loadPng(dir.path("out.png")), fewColours()), "");
@@ -175,7 +212,9 @@ std::vector<uint8_t> text(const std::string& s) {
 }
 
 std::vector<uint8_t> validXwd() {
-  std::vector<uint8_t> bytes = testdump::x11Header({});
+  testdump::X11Fields grey;
+  grey.visual_class = 0;
+  std::vector<uint8_t> bytes = testdump::x11Header(grey);
   bytes.resize(bytes.size() + 8, 1);
   return bytes;
 }
@@ -190,15 +229,6 @@ testdump::X11Fields shortRows() {
   testdump::X11Fields f;
   f.pixmap_width = 64;
   f.bytes_per_line = 8;  // a ZPixmap row of 64 8-bit pixels cannot be 8 bytes
-  return f;
-}
-
-// 131076 x 32768 bytes is 2^32 + 2^17: fltInfo's 32-bit dataSize reports
-// rows of 4 bytes.
-testdump::X11Fields wrapping() {
-  testdump::X11Fields f;
-  f.pixmap_height = 32768;
-  f.bytes_per_line = 131076;
   return f;
 }
 
@@ -234,11 +264,11 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ToolBadInput,
     testing::Values(
         BadInput{"not_an_image", text("#!/bin/sh\necho hello\n"), "bad format (-9)"},
-        BadInput{"xwd_cut_in_its_rows", cut(validXwd(), 104), "read failed (-7)"},
+        BadInput{"xwd_cut_in_its_rows", cut(validXwd(), 104),
+                 "the file ends before the image its header describes: truncated (-103)"},
         BadInput{"xwd_rows_too_short_for_the_depth", xwdWith(shortRows(), 16),
                  "inconsistent header (-105)"},
         BadInput{"xwd_absurd_size", xwdWith(absurd(), 16), "image too large (-101)"},
-        BadInput{"xwd_data_size_wrapping", xwdWith(wrapping(), 16), "image too large (-101)"},
         BadInput{"pnm_absurd_size", text("P6\n100000 100000\n255\n"), "image too large (-101)"},
         BadInput{"pnm_size_overflowing", text("P5 99999999999999999999 1 255\n"),
                  "bad image data (-106)"},

@@ -9,9 +9,45 @@
 namespace {
 
 std::vector<uint8_t> version7File() {
-  std::vector<uint8_t> bytes = testdump::x11Header({});  // 4 x 2, 8 bits, rows of 4 bytes
+  testdump::X11Fields f;  // 4 x 2, 8 bits, rows of 4 bytes
+  f.visual_class = 0;
+  std::vector<uint8_t> bytes = testdump::x11Header(f);
   bytes.resize(bytes.size() + 8, 7);
   return bytes;
+}
+
+// A version 7 file: header, the window name after it, colormap entries, and
+// dataBytes of image data.
+std::vector<uint8_t> x11File(testdump::X11Fields fields, const std::string& name,
+                             uint32_t colormapEntries, size_t dataBytes) {
+  fields.header_size = uint32_t(100 + name.size() + 1);
+  fields.ncolors = colormapEntries;
+  std::vector<uint8_t> bytes = testdump::x11Header(fields);
+  std::copy(name.begin(), name.end(), bytes.begin() + 100);
+  for (uint32_t k = 0; k < colormapEntries; ++k)
+    testdump::append(bytes, testdump::x11ColorBig(k, 0xFFFF, 0, 0));
+  bytes.resize(bytes.size() + dataBytes, 0);
+  return bytes;
+}
+
+// Depth 24 at 32 bits a pixel as an X server on a little-endian machine
+// dumps it, under a window name that needs escaping.
+std::vector<uint8_t> trueColourFile() {
+  testdump::X11Fields f;
+  f.pixmap_depth = 24, f.pixmap_width = 2, f.pixmap_height = 1, f.byte_order = 0;
+  f.bitmap_unit = 32, f.bitmap_bit_order = 0, f.bitmap_pad = 32, f.bits_per_pixel = 32;
+  f.bytes_per_line = 8, f.visual_class = 4, f.red_mask = 0xFF0000, f.green_mask = 0xFF00;
+  f.blue_mask = 0xFF, f.colormap_entries = 256;
+  return x11File(f, "say \"hi\"\\\x1b[2J", 0, 8);
+}
+
+// Three planes of 40 pixels: rows of 8 bytes a plane, 48 bytes in all.
+std::vector<uint8_t> planesFile() {
+  testdump::X11Fields f;
+  f.pixmap_format = 1, f.pixmap_depth = 3, f.pixmap_width = 40, f.bits_per_pixel = 1;
+  f.bitmap_unit = 32, f.bitmap_pad = 32, f.bytes_per_line = 8, f.visual_class = 0;
+  f.colormap_entries = 8;
+  return x11File(f, "planes", 2, 48);
 }
 
 std::vector<uint8_t> version6File() {
@@ -19,39 +55,163 @@ std::vector<uint8_t> version6File() {
   fields.display_planes = 1;
   fields.pixmap_width = 33;
   fields.display_type = 1;
+  fields.window_ncolors = 2;
   std::vector<uint8_t> bytes = testdump::x10Header(fields);  // 33 x 2: rows of 8 bytes
+  testdump::append(bytes, testdump::x10ColorBig(0, 0, 0, 0));
+  testdump::append(bytes, testdump::x10ColorBig(1, 0xFFFF, 0xFFFF, 0xFFFF));
   bytes.resize(bytes.size() + 16, 0);
   return bytes;
 }
 
-TEST(ToolInfo, ReportsEachFileOnOneLine) {
+// Pixels of 12 bits, a size X never stores them in.
+std::vector<uint8_t> contradictoryFile() {
+  testdump::X11Fields f;
+  f.pixmap_depth = 12, f.bits_per_pixel = 12, f.bytes_per_line = 6, f.visual_class = 0;
+  return x11File(f, "", 0, 12);
+}
+
+// The module's own 16-bit file: DirectColor, masks 0.
+std::vector<uint8_t> noMasksFile() {
+  testdump::X11Fields f;
+  f.pixmap_depth = 16, f.bits_per_pixel = 16, f.bytes_per_line = 8, f.visual_class = 5;
+  return x11File(f, "", 0, 16);
+}
+
+// 131076 x 32768 bytes is 2^32 + 2^17: past what 32 bits count.
+std::vector<uint8_t> hugeDataFile() {
+  testdump::X11Fields f;
+  f.pixmap_height = 32768, f.bytes_per_line = 131076, f.visual_class = 0;
+  return x11File(f, "", 0, 16);
+}
+
+struct InfoCase {
+  const char* name;
+  std::vector<uint8_t> bytes;
+  std::string text;  // after "FILE: "
+};
+
+// Every field a user needs to tell how the pixels are stored and coloured,
+// the data size the file has, and what a decode would choose or refuse (a
+// header that cannot be shown is still reported: exit 0).
+TEST(ToolInfo, ReportsTheHeaderOfEachFile) {
+  const InfoCase cases[] = {
+      {"true.xwd", trueColourFile(),
+       "XWD version 7 (133), 2 x 1, depth 24, 32 bits per pixel, 8 bytes of data, compression "
+       "None\n"
+       "  ZPixmap, byte order LSBFirst, bitmap unit 32, bit order LSBFirst, pad 32, 8 bytes per "
+       "line\n"
+       "  TrueColor, masks red 0xff0000, green 0xff00, blue 0xff, 0 colormap entries "
+       "(colormap_entries 256, bits_per_rgb 8)\n"
+       "  window name \"say \\\"hi\\\"\\\\\\x1b[2J\"\n"},
+      {"planes.xwd", planesFile(),
+       "XWD version 7 (133), 40 x 2, depth 3, 1 bit per pixel, 48 bytes of data, compression "
+       "None\n"
+       "  XYPixmap, byte order MSBFirst, bitmap unit 32, bit order MSBFirst, pad 32, 8 bytes per "
+       "line\n"
+       "  StaticGray, 2 colormap entries (colormap_entries 8, bits_per_rgb 8)\n"
+       "  window name \"planes\"\n"},
+      {"old.xwd", version6File(),
+       "XWD version 6 (132), 33 x 2, depth 1, 1 bit per pixel, 16 bytes of data, compression "
+       "None\n"
+       "  ZFormat, display type 1, 1 plane, 2 colormap entries\n"
+       "  window name \"\"\n"},
+      {"odd.xwd", contradictoryFile(),
+       "XWD version 7 (133), 4 x 2, depth 12, 12 bits per pixel, 12 bytes of data, compression "
+       "None\n"
+       "  ZPixmap, byte order MSBFirst, bitmap unit 8, bit order MSBFirst, pad 8, 6 bytes per "
+       "line\n"
+       "  StaticGray, 0 colormap entries (colormap_entries 0, bits_per_rgb 8)\n"
+       "  window name \"\"\n"
+       "  cannot show its pixels: bits_per_pixel 12 is not a size X stores ZPixmap pixels in "
+       "(1, 4, 8, 16, 24 or 32)\n"},
+      {"nomasks.xwd", noMasksFile(),
+       "XWD version 7 (133), 4 x 2, depth 16, 16 bits per pixel, 16 bytes of data, compression "
+       "None\n"
+       "  ZPixmap, byte order MSBFirst, bitmap unit 8, bit order MSBFirst, pad 8, 8 bytes per "
+       "line\n"
+       "  DirectColor, masks red 0x0, green 0x0, blue 0x0, 0 colormap entries "
+       "(colormap_entries 0, bits_per_rgb 8)\n"
+       "  window name \"\"\n"
+       "  note: no channel masks: red, green and blue taken from the top of each pixel down\n"},
+      {"huge.xwd", hugeDataFile(),
+       "XWD version 7 (133), 4 x 32768, depth 8, 8 bits per pixel, 4295098368 bytes of data, "
+       "compression None\n"
+       "  ZPixmap, byte order MSBFirst, bitmap unit 8, bit order MSBFirst, pad 8, 131076 bytes "
+       "per line\n"
+       "  StaticGray, 0 colormap entries (colormap_entries 0, bits_per_rgb 8)\n"
+       "  window name \"\"\n"},
+  };
   tooltest::ScratchDir dir;
-  tooltest::writeFile(dir.path("a.xwd"), version7File());
-  tooltest::writeFile(dir.path("b.xwd"), version6File());
-  const auto run = tooltest::runTool({"info", dir.path("a.xwd"), dir.path("b.xwd")});
+  std::vector<std::string> args{"info"};
+  std::string want;
+  for (const InfoCase& c : cases) {
+    tooltest::writeFile(dir.path(c.name), c.bytes);
+    args.push_back(dir.path(c.name));
+    want += dir.path(c.name) + ": " + c.text;
+  }
+  const auto run = tooltest::runTool(args);
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, dir.path("a.xwd") +
-                         ": XWD version 7 (133), 4 x 2, 8 bits per pixel, 8 bytes of data, "
-                         "compression None\n" +
-                         dir.path("b.xwd") +
-                         ": XWD version 6 (132), 33 x 2, 1 bits per pixel, 16 bytes of data, "
-                         "compression None\n");
+  EXPECT_EQ(run.out, want);
   EXPECT_EQ(run.err, "");
 }
 
 TEST(ToolInfo, JsonHoldsReportsAndFailures) {
   tooltest::ScratchDir dir;
-  tooltest::writeFile(dir.path("a.xwd"), version7File());
+  tooltest::writeFile(dir.path("true.xwd"), trueColourFile());
+  tooltest::writeFile(dir.path("old.xwd"), version6File());
+  tooltest::writeFile(dir.path("odd.xwd"), contradictoryFile());
   const std::string text = "plainly not an image file\n";
   tooltest::writeFile(dir.path("t.txt"), std::vector<uint8_t>(text.begin(), text.end()));
-  const auto run = tooltest::runTool({"info", "--json", dir.path("a.xwd"), dir.path("t.txt")});
+  const auto run = tooltest::runTool({"info", "--json", dir.path("true.xwd"), dir.path("old.xwd"),
+                                      dir.path("odd.xwd"), dir.path("t.txt")});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out,
-            "[\n{\"file\":\"" + dir.path("a.xwd") +
+            "[\n{\"file\":\"" + dir.path("true.xwd") +
+                "\",\"format\":\"XWD version 7 (133)\",\"formatCode\":133,\"width\":2,"
+                "\"height\":1,\"layout\":\"ZPixmap\",\"depth\":24,\"bitsPerPixel\":32,"
+                "\"byteOrder\":\"LSBFirst\",\"bitmapUnit\":32,\"bitmapBitOrder\":\"LSBFirst\","
+                "\"bitmapPad\":32,\"bytesPerLine\":8,\"visualClass\":\"TrueColor\","
+                "\"redMask\":16711680,\"greenMask\":65280,\"blueMask\":255,\"bitsPerRgb\":8,"
+                "\"colormapEntries\":256,\"ncolors\":0,"
+                "\"windowName\":\"say \\\"hi\\\"\\\\\\u001b[2J\",\"dataSize\":8,"
+                "\"compression\":\"None\",\"notes\":[],\"problem\":null},\n"
+                "{\"file\":\"" +
+                dir.path("old.xwd") +
+                "\",\"format\":\"XWD version 6 (132)\",\"formatCode\":132,\"width\":33,"
+                "\"height\":2,\"layout\":\"ZFormat\",\"depth\":1,\"bitsPerPixel\":1,"
+                "\"displayType\":1,\"planes\":1,\"ncolors\":2,\"windowName\":\"\","
+                "\"dataSize\":16,\"compression\":\"None\",\"notes\":[],\"problem\":null},\n"
+                "{\"file\":\"" +
+                dir.path("odd.xwd") +
                 "\",\"format\":\"XWD version 7 (133)\",\"formatCode\":133,\"width\":4,"
-                "\"height\":2,\"bitsPerPixel\":8,\"dataSize\":8,\"compression\":\"None\"},\n"
+                "\"height\":2,\"layout\":\"ZPixmap\",\"depth\":12,\"bitsPerPixel\":12,"
+                "\"byteOrder\":\"MSBFirst\",\"bitmapUnit\":8,\"bitmapBitOrder\":\"MSBFirst\","
+                "\"bitmapPad\":8,\"bytesPerLine\":6,\"visualClass\":\"StaticGray\","
+                "\"redMask\":0,\"greenMask\":0,\"blueMask\":0,\"bitsPerRgb\":8,"
+                "\"colormapEntries\":0,\"ncolors\":0,\"windowName\":\"\",\"dataSize\":12,"
+                "\"compression\":\"None\",\"notes\":[],"
+                "\"problem\":\"bits_per_pixel 12 is not a size X stores ZPixmap pixels in "
+                "(1, 4, 8, 16, 24 or 32)\"},\n"
                 "{\"file\":\"" +
                 dir.path("t.txt") + "\",\"status\":-9,\"error\":\"bad format (-9)\"}\n]\n");
+}
+
+// Values X has no name for keep their numbers; notes are a list.
+TEST(ToolInfo, JsonNamesUnknownValuesAndListsNotes) {
+  testdump::X11Fields f;  // PseudoColor without colormap
+  f.byte_order = 7;       // neither order
+  tooltest::ScratchDir dir;
+  tooltest::writeFile(dir.path("a.xwd"), x11File(f, "", 0, 8));
+  const auto run = tooltest::runTool({"info", "--json", dir.path("a.xwd")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("\"byteOrder\":\"unknown (7)\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"notes\":[\"a colour visual without colormap: pixel values shown as "
+                         "grey levels\"]"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\"problem\":\"byte_order 7 is neither LSBFirst (0) nor MSBFirst (1)\""),
+            std::string::npos)
+      << run.out;
 }
 
 struct FailureCase {

@@ -20,7 +20,7 @@ const char* kindExtension(ImageKind kind);
 
 struct ConvertOptions {
   int32_t version = 7;       // of XWD output: 7 or 6
-  int32_t bitsPerPixel = 0;  // of XWD output; 0: the smallest exact depth
+  int32_t bitsPerPixel = 0;  // of XWD output; 0: defaultXwdDepth
   bool dither = false;
   int32_t compression = pngLevelDefault;      // of PNG output: zlib's level, 0 to 9
   ImageKind outputKind = ImageKind::unknown;  // unknown: by OUT's extension

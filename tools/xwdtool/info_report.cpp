@@ -1,6 +1,7 @@
 #include "info_report.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "status_names.h"
 
@@ -17,9 +18,124 @@ const char* failureWhat(Status status) {
       return "cannot open";
     case statusReadFailed:
       return "cannot read, or cut short";
+    case statusTruncated:
+      return "the file ends before the image its header describes";
     default:
       return "failed";
   }
+}
+
+bool version7(const XwdHostPixelDescription& d) {
+  return d.formatCode == formatX11Dump;
+}
+
+// A header value by its X name; a value X has no name for keeps its number.
+std::string named(uint32_t value, const std::vector<const char*>& names) {
+  if (value < names.size())
+    return names[value];
+  return "unknown (" + std::to_string(value) + ")";
+}
+
+std::string layoutName(const XwdHostPixelDescription& d) {
+  if (version7(d))
+    return named(d.layout, {"XYBitmap", "XYPixmap", "ZPixmap"});
+  return d.layout == xwdHostLayoutXYPixmap  ? "XYFormat"
+         : d.layout == xwdHostLayoutZPixmap ? "ZFormat"
+                                            : "unknown (" + std::to_string(d.layout) + ")";
+}
+
+std::string orderName(uint32_t order) {
+  return named(order, {"LSBFirst", "MSBFirst"});
+}
+
+std::string className(uint32_t visualClass) {
+  return named(visualClass, {"StaticGray", "GrayScale", "StaticColor", "PseudoColor", "TrueColor",
+                             "DirectColor"});
+}
+
+bool usesMasks(const XwdHostPixelDescription& d) {
+  return d.visualClass == xwdHostTrueColor || d.visualClass == xwdHostDirectColor ||
+         (d.redMask | d.greenMask | d.blueMask) != 0;
+}
+
+// The entries the file holds, as its header states them: a version 7
+// colormap too large to read still shows its size.
+uint64_t colormapCount(const XwdHostPixelDescription& d) {
+  return version7(d) ? (d.dataOffset - d.headerSize) / 12 : d.colorCount;
+}
+
+std::string hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%x", value);
+  return text;
+}
+
+std::string plural(uint64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// text in double quotes, quotes and backslashes escaped by a backslash and
+// control characters by their code (JSON's \u00XX, else \xXX). Other bytes,
+// those above 0x7F among them, stay as they are.
+std::string escaped(const std::string& text, bool json) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      char code[8];
+      std::snprintf(code, sizeof code, json ? "\\u%04x" : "\\x%02x", c);
+      out += code;
+    } else {
+      out += char(c);
+    }
+  }
+  return out + "\"";
+}
+
+// Window names are bytes from the file: escaped so that they cannot move the
+// terminal.
+std::string quoted(const char* text) {
+  return escaped(text, false);
+}
+
+std::vector<std::string> noteTexts(uint32_t notes) {
+  std::vector<std::string> texts;
+  for (uint32_t bit = 1; bit != 0; bit <<= 1) {
+    const char* text = nullptr;
+    if ((notes & bit) && xwdHostNoteText(bit, &text) == statusOk)
+      texts.emplace_back(text);
+  }
+  return texts;
+}
+
+std::string storageLine(const XwdHostPixelDescription& d) {
+  if (!version7(d))
+    return layoutName(d) + ", display type " + std::to_string(d.displayType) + ", " +
+           plural(d.depth, "plane", "planes") + ", " +
+           plural(colormapCount(d), "colormap entry", "colormap entries");
+  return layoutName(d) + ", byte order " + orderName(d.byteOrder) + ", bitmap unit " +
+         std::to_string(d.bitmapUnit) + ", bit order " + orderName(d.bitmapBitOrder) + ", pad " +
+         std::to_string(d.bitmapPad) + ", " + plural(d.bytesPerLine, "byte", "bytes") + " per line";
+}
+
+std::string colourLine(const XwdHostPixelDescription& d) {
+  std::string line = className(d.visualClass);
+  if (usesMasks(d))
+    line += ", masks red " + hex(d.redMask) + ", green " + hex(d.greenMask) + ", blue " +
+            hex(d.blueMask);
+  return line + ", " + plural(colormapCount(d), "colormap entry", "colormap entries") +
+         " (colormap_entries " + std::to_string(d.colormapEntries) + ", bits_per_rgb " +
+         std::to_string(d.bitsPerRgb) + ")";
+}
+
+std::string field(const char* name, const std::string& json) {
+  return std::string(",\"") + name + "\":" + json;
+}
+
+std::string number(uint64_t value) {
+  return std::to_string(value);
 }
 
 }  // namespace
@@ -31,11 +147,22 @@ std::string formatName(int32_t formatCode) {
   return std::string(name) + " (" + std::to_string(formatCode) + ")";
 }
 
-std::string infoLine(const std::string& file, const XwdInfo& info) {
-  return file + ": " + formatName(info.formatCode) + ", " + std::to_string(info.width) + " x " +
-         std::to_string(info.height) + ", " + std::to_string(info.bitsPerPixel) +
-         " bits per pixel, " + std::to_string(info.dataSize) + " bytes of data, compression " +
-         info.compression;
+std::string infoText(const std::string& file, const XwdInfo& info) {
+  const XwdHostPixelDescription& d = info.pixels;
+  std::string text = file + ": " + formatName(info.formatCode) + ", " + std::to_string(info.width) +
+                     " x " + std::to_string(info.height) + ", depth " + std::to_string(d.depth) +
+                     ", " + plural(d.bitsPerPixel, "bit", "bits") + " per pixel, " +
+                     plural(d.dataSize, "byte", "bytes") + " of data, compression " +
+                     info.compression + "\n";
+  text += "  " + storageLine(d) + "\n";
+  if (version7(d))
+    text += "  " + colourLine(d) + "\n";
+  text += "  window name " + quoted(d.windowName) + "\n";
+  for (const std::string& note : noteTexts(d.notes))
+    text += "  note: " + note + "\n";
+  if (d.problem[0] != '\0')
+    text += "  cannot show its pixels: " + std::string(d.problem) + "\n";
+  return text;
 }
 
 std::string failureLine(const std::string& file, Status status) {
@@ -43,30 +170,40 @@ std::string failureLine(const std::string& file, Status status) {
 }
 
 std::string jsonString(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += char(c);
-    } else if (c < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += char(c);
-    }
-  }
-  return out + "\"";
+  return escaped(text, true);
 }
 
 std::string infoJson(const std::string& file, const XwdInfo& info) {
-  return "{\"file\":" + jsonString(file) +
-         ",\"format\":" + jsonString(formatName(info.formatCode)) +
-         ",\"formatCode\":" + std::to_string(info.formatCode) +
-         ",\"width\":" + std::to_string(info.width) + ",\"height\":" + std::to_string(info.height) +
-         ",\"bitsPerPixel\":" + std::to_string(info.bitsPerPixel) +
-         ",\"dataSize\":" + std::to_string(info.dataSize) +
-         ",\"compression\":" + jsonString(info.compression) + "}";
+  const XwdHostPixelDescription& d = info.pixels;
+  std::string json =
+      "{\"file\":" + jsonString(file) + field("format", jsonString(formatName(info.formatCode))) +
+      field("formatCode", std::to_string(info.formatCode)) +
+      field("width", std::to_string(info.width)) + field("height", std::to_string(info.height)) +
+      field("layout", jsonString(layoutName(d))) + field("depth", number(d.depth)) +
+      field("bitsPerPixel", number(d.bitsPerPixel));
+  if (version7(d)) {
+    json += field("byteOrder", jsonString(orderName(d.byteOrder))) +
+            field("bitmapUnit", number(d.bitmapUnit)) +
+            field("bitmapBitOrder", jsonString(orderName(d.bitmapBitOrder))) +
+            field("bitmapPad", number(d.bitmapPad)) +
+            field("bytesPerLine", number(d.bytesPerLine)) +
+            field("visualClass", jsonString(className(d.visualClass))) +
+            field("redMask", number(d.redMask)) + field("greenMask", number(d.greenMask)) +
+            field("blueMask", number(d.blueMask)) + field("bitsPerRgb", number(d.bitsPerRgb)) +
+            field("colormapEntries", number(d.colormapEntries));
+  } else {
+    json += field("displayType", std::to_string(d.displayType)) + field("planes", number(d.depth));
+  }
+  std::string notes = "[";
+  for (const std::string& note : noteTexts(d.notes)) {
+    if (notes.size() > 1)
+      notes += ',';
+    notes += jsonString(note);
+  }
+  return json + field("ncolors", number(colormapCount(d))) +
+         field("windowName", jsonString(d.windowName)) + field("dataSize", number(d.dataSize)) +
+         field("compression", jsonString(info.compression)) + field("notes", notes + "]") +
+         field("problem", d.problem[0] != '\0' ? jsonString(d.problem) : "null") + "}";
 }
 
 std::string failureJson(const std::string& file, Status status) {

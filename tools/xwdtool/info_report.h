@@ -1,4 +1,4 @@
-// The words `xwdtool info` prints for a file: one line, or one JSON object.
+// The words `xwdtool info` prints for a file: a few lines, or one JSON object.
 #pragma once
 
 #include <string>
@@ -9,9 +9,18 @@ namespace xwdtool {
 
 // "XWD version 7 (133)"
 std::string formatName(int32_t formatCode);
-// "a.xwd: XWD version 7 (133), 640 x 480, 24 bits per pixel, 1228800 bytes of data,
-// compression None"
-std::string infoLine(const std::string& file, const XwdInfo& info);
+// A first line that sums the file up, then indented lines of detail, each
+// ending in a newline:
+//   a.xwd: XWD version 7 (133), 640 x 480, depth 24, 32 bits per pixel,
+//     1228800 bytes of data, compression None
+//     ZPixmap, byte order LSBFirst, bitmap unit 32, bit order LSBFirst, pad 32,
+//     2560 bytes per line
+//     TrueColor, masks red 0xff0000, green 0xff00, blue 0xff, 0 colormap entries
+//     (colormap_entries 256, bits_per_rgb 8)
+//     window name "xterm"
+// and a "note:" line for each choice a decode makes, a "cannot show its
+// pixels:" line when the header contradicts itself.
+std::string infoText(const std::string& file, const XwdInfo& info);
 // A failed file: "a.png: not a readable XWD file: bad format (-9)"
 std::string failureLine(const std::string& file, Status status);
 // One JSON object on one line, with the report or with the failure.

@@ -84,7 +84,7 @@ int runInfo(const std::vector<std::string>& args) {
                                                     : xwdtool::failureJson(files[k], status);
       std::printf("%s%s\n", object.c_str(), k + 1 < files.size() ? "," : "");
     } else if (status == statusOk) {
-      std::printf("%s\n", xwdtool::infoLine(files[k], info).c_str());
+      std::fputs(xwdtool::infoText(files[k], info).c_str(), stdout);
     }
   }
   if (json)

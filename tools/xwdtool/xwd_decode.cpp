@@ -85,6 +85,12 @@ int32_t decodeXwd(const XwdModule& module, const char* path, RgbImage* image, Xw
     status = statusInconsistentHeader;
   if (status == statusOk)
     status = checkImageSize(description.width, description.height);
+  // A file too short for the image its header promises would fail part way,
+  // after the module and the tool had taken memory for all of it.
+  if (status == statusOk && description.fileSize != UINT64_MAX &&
+      (description.dataOffset > description.fileSize ||
+       description.dataSize > description.fileSize - description.dataOffset))
+    status = statusTruncated;
   RgbImage out;
   if (status == statusOk)
     status = makeRgbImage(description.width, description.height, &out);

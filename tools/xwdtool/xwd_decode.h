@@ -18,8 +18,8 @@ struct XwdInfo {
   int32_t formatCode = 0;
   int32_t width = 0;
   int32_t height = 0;
-  int32_t bitsPerPixel = 0;
-  uint64_t dataSize = 0;
+  int32_t bitsPerPixel = 0;   // fltInfo's: the depth; pixels.bitsPerPixel is the header's
+  uint64_t dataSize = 0;      // fltInfo's 32-bit product; pixels.dataSize is the file's
   char compression[21] = {};  // the report's UTF-16 name, kept where it is ASCII
   XwdHostPixelDescription pixels{};
 };

@@ -1,11 +1,14 @@
 /* Writes a 3 x 2 version 7 dump, then loads the installed module and asks
-   it about the file and for its pixels. Exit status 0 when all agree. */
+   it about the file and for its pixels, first as the module delivers them,
+   then as RGB through the installed host library's reading of the header.
+   Exit status 0 when all agree. */
 #include <stdio.h>
 #include <string.h>
 
 #include "xwdfilter/xwdfilter.h"
 #include "xwdhost/host_kernel_reference.h"
 #include "xwdhost/module_loader.h"
+#include "xwdhost/pixel_description.h"
 
 static void putBig(unsigned char* at, uint32_t value, int width) {
   for (int i = 0; i < width; ++i)
@@ -37,6 +40,41 @@ static int writeSample(const char* path) {
 static int check(int ok, const char* what) {
   if (!ok)
     fprintf(stderr, "outside host: %s\n", what);
+  return ok;
+}
+
+/* The header described, then every row turned into RGB as it arrives: red,
+   blue, red over blue, red, blue. */
+static int checkRgb(const XwdModule* module, const char* path) {
+  static XwdHostPixelDescription description;
+  int ok = 1;
+  FileHandle file = hkOpen(path, hkOpenRead, hkPermissionRead);
+  const Status described = xwdHostDescribe(file, &description);
+  hkClose(file);
+  if (!check(described == statusOk, "xwdHostDescribe failed"))
+    return 0;
+  ok &= check(description.formatCode == formatX11Dump && description.width == 3 &&
+                  description.height == 2 && description.depth == 8 &&
+                  description.visualClass == xwdHostPseudoColor && description.colorCount == 2 &&
+                  description.deliveredRowBytes == 3 && description.problem[0] == '\0',
+              "another description");
+  uint8_t rgb[2 * 10];
+  memset(rgb, 0xEE, sizeof rgb);
+  XwdHostRgbLoad loaded;
+  ok &= check(xwdHostLoadRgb(module->load, path, &description, rgb, 10, &loaded) == statusOk,
+              "xwdHostLoadRgb failed");
+  /* Rows 10 bytes apart: three pixels, then a byte the load leaves alone. */
+  static const uint8_t expected[2][10] = {{0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0xEE},
+                                          {0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xEE}};
+  for (int y = 0; y < 2; ++y) {
+    printf("row %d:", y);
+    for (int k = 0; k < 9; ++k)
+      printf(" %02X", rgb[10 * y + k]);
+    printf("\n");
+  }
+  ok &= check(memcmp(rgb, expected, sizeof expected) == 0, "other RGB");
+  ok &= check(loaded.rowsDelivered == 2 && loaded.undescribedPixels == 0, "another load record");
+  xwdHostDescriptionRelease(&description);
   return ok;
 }
 
@@ -92,6 +130,7 @@ int main(int argc, char** argv) {
   } else {
     ok = check(0, "no bitmap");
   }
+  ok &= checkRgb(&module, argv[1]);
   xwdModuleClose(&module);
   return ok ? 0 : 1;
 }

@@ -29,7 +29,8 @@ enum {
 };
 
 /* pixmap_format of version 7; a version 6 file's XYFormat is XYPixmap and its
-   ZFormat ZPixmap. */
+   ZFormat ZPixmap. Another version 7 value is kept as it stands, another
+   version 6 value gives UINT32_MAX; either comes with a problem. */
 enum { xwdHostLayoutXYBitmap = 0, xwdHostLayoutXYPixmap = 1, xwdHostLayoutZPixmap = 2 };
 
 /* visual_class of version 7; version 6 files have none. */

@@ -14,8 +14,10 @@ Status detectDumpVersion(FileHandle file, uint32_t* version) {
   unsigned char headerSize[4];
   unsigned char fileVersion[4];
   hkSeek(file, 0, 0);
-  if (hkRead(file, headerSize, 4) != 4) return statusReadFailed;
-  if (hkRead(file, fileVersion, 4) != 4) return statusReadFailed;
+  if (hkRead(file, headerSize, 4) != 4)
+    return statusReadFailed;
+  if (hkRead(file, fileVersion, 4) != 4)
+    return statusReadFailed;
   uint32_t size = bigEndian32(headerSize);
   uint32_t number = bigEndian32(fileVersion);
   // Version 7 first: a 100-byte header saying 6 is still version 6.

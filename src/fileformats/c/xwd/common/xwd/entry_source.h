@@ -7,6 +7,5 @@ namespace xwd {
 inline constexpr char16_t entrySourcePath[] = u"src/fileformats/c/xwd/common/xwd";
 }
 
-#define XWD_ENTRY_ALLOC(count, size) \
-  hkAlloc((count), (size), __LINE__, ::xwd::entrySourcePath)
+#define XWD_ENTRY_ALLOC(count, size) hkAlloc((count), (size), __LINE__, ::xwd::entrySourcePath)
 #define XWD_ENTRY_FREE(block) hkFree((block), __LINE__, ::xwd::entrySourcePath)

@@ -18,9 +18,11 @@ struct InfoValues {
 
 Status describeX11(FileHandle file, InfoValues* values) {
   xwd::X11DumpHeader header;
-  if (hkRead(file, &header, xwd::x11HeaderBytes) != xwd::x11HeaderBytes) return statusReadFailed;
+  if (hkRead(file, &header, xwd::x11HeaderBytes) != xwd::x11HeaderBytes)
+    return statusReadFailed;
   Status status = xwd::swapX11Header(&header);
-  if (status != statusOk) return status;
+  if (status != statusOk)
+    return status;
   // In 64 bits: the field is that wide, and a 4 GiB image must not wrap.
   *values = {formatX11Dump, header.pixmap_width, header.pixmap_height, header.pixmap_depth,
              uint64_t{header.bytes_per_line} * header.pixmap_height};
@@ -29,9 +31,11 @@ Status describeX11(FileHandle file, InfoValues* values) {
 
 Status describeX10(FileHandle file, InfoValues* values) {
   xwd::X10DumpHeader header;
-  if (hkRead(file, &header, xwd::x10HeaderBytes) != xwd::x10HeaderBytes) return statusReadFailed;
+  if (hkRead(file, &header, xwd::x10HeaderBytes) != xwd::x10HeaderBytes)
+    return statusReadFailed;
   Status status = xwd::swapX10Header(&header);
-  if (status != statusOk) return status;
+  if (status != statusOk)
+    return status;
   // The row length as the version 6 reader forms it, modulo 2^32.
   uint32_t bits = uint32_t(header.display_planes) * uint32_t(header.pixmap_width) + 31u;
   uint32_t rowBytes = bits / 32 * 4;
@@ -46,11 +50,13 @@ XWD_EXPORT Status fltInfo(InfoRequest* request) {
   FileHandle file = XWD_LOAD(request, InfoRequest, file);
   uint32_t version = 0;
   Status status = xwd::detectDumpVersion(file, &version);
-  if (status != statusOk) return status;
+  if (status != statusOk)
+    return status;
   hkSeek(file, 0, 0);
   InfoValues values{};
   status = version == 7 ? describeX11(file, &values) : describeX10(file, &values);
-  if (status != statusOk) return status;
+  if (status != statusOk)
+    return status;
 
   ImageFileInfo* info = XWD_LOAD(request, InfoRequest, info);
   XWD_STORE(info, ImageFileInfo, formatCode, values.formatCode);

@@ -1,24 +1,17 @@
 // Decoding XWD image data into a host bitmap, row by row.
 #pragma once
 
-#include <cstdint>
-
 #include "dump_records.h"
+#include "header_checks.h"
 #include "xwdfilter/host_records.h"
 
 namespace xwd {
 
-// Entry v is v with its eight bits in reverse order.
-extern const uint8_t reversedBits[256];
-
-// header is in memory order and has passed the load acceptance tests.
-Status readX11Dump(const X11DumpHeader* header, FileHandle file, const LoadRequest* request);
-Status readX11Rows(const X11DumpHeader* header, uint32_t rowLength, FileHandle file,
-                   const LoadRequest* request, uint8_t* rowBuffer);
-Status readX11Planes(const X11DumpHeader* header, FileHandle file, const LoadRequest* request);
-
-Status readX10Dump(const X10DumpHeader* header, FileHandle file, const LoadRequest* request);
-Status readX10Planes(const X10DumpHeader* header, uint32_t rowLength, FileHandle file,
-                     const LoadRequest* request);
+// header is in memory order and has passed its version's check, which
+// derived geometry from it.
+Status readX11Dump(const X11DumpHeader* header, const DumpGeometry& geometry, FileHandle file,
+                   const LoadRequest* request);
+Status readX10Dump(const X10DumpHeader* header, const DumpGeometry& geometry, FileHandle file,
+                   const LoadRequest* request);
 
 }  // namespace xwd

@@ -1,6 +1,7 @@
 // The on-disk XWD records, held in memory as native little-endian integers with
 // the fields in file order; the swap routines convert between that and the
-// big-endian file order in place.
+// big-endian file order in place. Beside them, where a file's image data and
+// plane rows lie.
 #pragma once
 
 #include <cstddef>
@@ -41,29 +42,29 @@ struct X11DumpHeader {
 
 // Version 6 (X10) header: seven 32-bit then six 16-bit fields, 40 bytes.
 struct X10DumpHeader {
-  uint32_t header_size;     // 0
-  uint32_t file_version;    // 4: 6
-  int32_t display_type;     // 8: palette kind without colormap
-  int32_t display_planes;   // 12: bits per pixel
-  uint32_t pixmap_format;   // 16: 0 XYFormat, 1 ZFormat
-  int32_t pixmap_width;     // 20
-  int32_t pixmap_height;    // 24
-  uint16_t window_width;    // 28
-  uint16_t window_height;   // 30
-  uint16_t window_x;        // 32
-  uint16_t window_y;        // 34
-  uint16_t window_bdrwidth; // 36
-  int16_t window_ncolors;   // 38: signed count of X10ColorEntry records
+  uint32_t header_size;      // 0
+  uint32_t file_version;     // 4: 6
+  int32_t display_type;      // 8: palette kind without colormap
+  int32_t display_planes;    // 12: bits per pixel
+  uint32_t pixmap_format;    // 16: 0 XYFormat, 1 ZFormat
+  int32_t pixmap_width;      // 20
+  int32_t pixmap_height;     // 24
+  uint16_t window_width;     // 28
+  uint16_t window_height;    // 30
+  uint16_t window_x;         // 32
+  uint16_t window_y;         // 34
+  uint16_t window_bdrwidth;  // 36
+  int16_t window_ncolors;    // 38: signed count of X10ColorEntry records
 };
 
 // Version 7 colormap entry, 12 bytes.
 struct X11ColorEntry {
-  uint32_t pixel;   // 0: not read
-  uint16_t red;     // 4: the high byte is the 8-bit value
-  uint16_t green;   // 6
-  uint16_t blue;    // 8
-  uint8_t flags;    // 10: DoRed | DoGreen | DoBlue, 7 when written
-  uint8_t pad;      // 11
+  uint32_t pixel;  // 0: not read
+  uint16_t red;    // 4: the high byte is the 8-bit value
+  uint16_t green;  // 6
+  uint16_t blue;   // 8
+  uint8_t flags;   // 10: DoRed | DoGreen | DoBlue, 7 when written
+  uint8_t pad;     // 11
 };
 
 // Version 6 colormap entry, 8 bytes.
@@ -101,7 +102,8 @@ Status x11DataOffset(const X11DumpHeader* header, uint64_t* offset);
 // header_size + 8 x window_ncolors; a negative count adds nothing, so the data
 // never starts before the end of the header.
 Status x10DataOffset(const X10DumpHeader* header, uint64_t* offset);
-// One row of one bit plane: (width + 31) / 32 x 4 bytes, in 64 bits.
+// One row of one bit plane: (width + 31) / 32 x 4 bytes, in 64 bits;
+// statusBadFormat for a width that cannot be padded.
 Status planeRowLength(uint64_t pixmapWidth, uint64_t* length);
 
 }  // namespace xwd

@@ -13,8 +13,4 @@ namespace xwd {
 Status mergePlanes(uint32_t planeCount, uint8_t* out, int32_t outLength,
                    const uint8_t* const* planes, int32_t planeLength);
 
-// The bit-by-bit merge, kept as the oracle for the fast one.
-Status mergePlanesPlain(uint32_t planeCount, uint8_t* out, int32_t outLength,
-                        const uint8_t* const* planes, int32_t planeLength);
-
 }  // namespace xwd

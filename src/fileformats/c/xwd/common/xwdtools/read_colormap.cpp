@@ -13,10 +13,12 @@ Status readX11Colormap(X11ColorEntry* entries, const X11DumpHeader* header, File
   bool convert = header->byte_order == 0 || header->byte_order == 1;
   hkSeek(file, header->header_size, 0);
   for (uint32_t k = 0; k < header->ncolors; ++k) {
-    if (hkRead(file, &entries[k], x11ColorEntryBytes) != x11ColorEntryBytes) return statusReadFailed;
+    if (hkRead(file, &entries[k], x11ColorEntryBytes) != x11ColorEntryBytes)
+      return statusReadFailed;
     if (convert) {
       Status status = swapX11ColorEntry(&entries[k]);
-      if (status != statusOk) return status;
+      if (status != statusOk)
+        return status;
     }
   }
   return statusOk;
@@ -25,9 +27,11 @@ Status readX11Colormap(X11ColorEntry* entries, const X11DumpHeader* header, File
 Status readX10Colormap(X10ColorEntry* entries, const X10DumpHeader* header, FileHandle file) {
   hkSeek(file, header->header_size, 0);
   for (int32_t k = 0; k < header->window_ncolors; ++k) {
-    if (hkRead(file, &entries[k], x10ColorEntryBytes) != x10ColorEntryBytes) return statusReadFailed;
+    if (hkRead(file, &entries[k], x10ColorEntryBytes) != x10ColorEntryBytes)
+      return statusReadFailed;
     Status status = swapX10ColorEntry(&entries[k]);
-    if (status != statusOk) return status;
+    if (status != statusOk)
+      return status;
   }
   return statusOk;
 }

@@ -2,25 +2,13 @@
 #include "colormap.h"
 #include "deliver_row.h"
 #include "dump_readers.h"
-#include "plane_buffers.h"
+#include "plane_image.h"
 #include "record_access.h"
 #include "tools_source.h"
 
 namespace xwd {
 
 namespace {
-
-// Refusals that depend on the header alone, made before anything is read.
-Status checkX10Geometry(const X10DumpHeader* header, uint32_t* rowLength) {
-  // The colour list holds 256 quads.
-  if (header->window_ncolors > 256)
-    return statusBadFormat;
-  Status status = x10RowLength(header, rowLength);
-  if (status != statusOk || header->pixmap_format != 0)
-    return status;
-  PlaneLayout layout;
-  return x10PlaneLayout(header, *rowLength, &layout);
-}
 
 // The colormap's n colours with n entries, else a generated palette of
 // display_planes bits with none.
@@ -58,65 +46,42 @@ Status readX10Rows(const X10DumpHeader* header, uint32_t rowLength, FileHandle f
 
 }  // namespace
 
-Status readX10Dump(const X10DumpHeader* header, FileHandle file, const LoadRequest* request) {
-  uint32_t rowLength = 0;
-  Status status = checkX10Geometry(header, &rowLength);
-  if (status != statusOk)
-    return status;
-
-  // A negative count is a file without colormap.
+Status readX10Dump(const X10DumpHeader* header, const DumpGeometry& geometry, FileHandle file,
+                   const LoadRequest* request) {
   X10ColorEntry* colormap = nullptr;
+  PaletteHandle palette = nullptr;
+  int32_t count = 0;
+  uint8_t* rowBuffer = nullptr;
+  Status status = statusOk;
+  // A negative count is a file without colormap.
   if (header->window_ncolors > 0) {
     colormap = static_cast<X10ColorEntry*>(
         XWD_TOOLS_ALLOC(uint64_t(header->window_ncolors), x10ColorEntryBytes));
-    if (!colormap)
-      return statusNoMemory;
-    status = readColormap(colormap, header, file, x10ColorEntryBytes);
-    if (status != statusOk) {
-      XWD_TOOLS_FREE(colormap);
-      return status;
+    status = colormap ? readColormap(colormap, header, file, x10ColorEntryBytes) : statusNoMemory;
+  }
+  if (status == statusOk)
+    status = chooseX10Palette(header, colormap, &palette, &count);
+  if (status == statusOk) {
+    // The bitmap keeps its own copy, so the palette is not held past this.
+    hkSetBitmapPalette(XWD_LOAD(request, LoadRequest, bitmap), palette, count);
+    XWD_TOOLS_FREE_PALETTE(palette);
+    hkSeek(file, int64_t(geometry.dataOffset), 0);
+    if (header->pixmap_format == 1) {
+      rowBuffer = static_cast<uint8_t*>(XWD_TOOLS_ALLOC(1, geometry.rowLength));
+      status = rowBuffer ? readX10Rows(header, geometry.rowLength, file, request, rowBuffer)
+                         : statusNoMemory;
+    } else {
+      // Planes in file order: the last plane is each pixel's most significant bit.
+      status = readPlaneImage(file, geometry.planes, request, false, false);
     }
   }
 
-  PaletteHandle palette = nullptr;
-  int32_t count = 0;
-  status = chooseX10Palette(header, colormap, &palette, &count);
-  if (status != statusOk) {
-    if (colormap)
-      XWD_TOOLS_FREE(colormap);
-    return status;
-  }
-  // The bitmap keeps its own copy, so the palette is not held past this.
-  hkSetBitmapPalette(XWD_LOAD(request, LoadRequest, bitmap), palette, count);
-  XWD_TOOLS_FREE_PALETTE(palette);
-
-  uint64_t dataOffset = 0;
-  x10DataOffset(header, &dataOffset);
-  hkSeek(file, int64_t(dataOffset), 0);
-
-  uint8_t* rowBuffer = nullptr;
-  if (header->pixmap_format == 1) {
-    rowBuffer = static_cast<uint8_t*>(XWD_TOOLS_ALLOC(1, rowLength));
-    status = rowBuffer ? readX10Rows(header, rowLength, file, request, rowBuffer) : statusNoMemory;
-  } else {
-    status = readX10Planes(header, rowLength, file, request);
-  }
-
+  // One release for every ending, of what is held.
   if (colormap)
     XWD_TOOLS_FREE(colormap);
   if (rowBuffer)
     XWD_TOOLS_FREE(rowBuffer);
   return status;
-}
-
-Status readX10Planes(const X10DumpHeader* header, uint32_t rowLength, FileHandle file,
-                     const LoadRequest* request) {
-  PlaneLayout layout;
-  Status status = x10PlaneLayout(header, rowLength, &layout);
-  if (status != statusOk)
-    return status;
-  // Planes in file order: the last plane is each pixel's most significant bit.
-  return readPlaneImage(file, layout, request, false, false);
 }
 
 }  // namespace xwd

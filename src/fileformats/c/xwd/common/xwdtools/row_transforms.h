@@ -1,5 +1,4 @@
-// The byte and bit conversions the readers apply to whole rows. The plain
-// forms go byte by byte and are kept as the oracle for the word-wide ones.
+// The byte and bit conversions the readers apply to whole rows, a word at a time.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +7,7 @@
 
 namespace xwd {
 
-// Every byte replaced by its bits in reverse order (reversedBits).
+// Every byte replaced by its bits in reverse order.
 Status reverseRowBits(uint8_t* row, uint32_t length);
 // Every unit of unitBytes (2 or 4) bytes that ends before the row's last byte
 // has its bytes reversed; the unit ending on the last byte and a shorter
@@ -16,9 +15,5 @@ Status reverseRowBits(uint8_t* row, uint32_t length);
 Status reverseRowUnits(uint8_t* row, uint32_t length, uint32_t unitBytes);
 // The two nibbles of every byte exchanged.
 Status swapRowNibbles(uint8_t* row, uint32_t length);
-
-Status reverseRowBitsPlain(uint8_t* row, uint32_t length);
-Status reverseRowUnitsPlain(uint8_t* row, uint32_t length, uint32_t unitBytes);
-Status swapRowNibblesPlain(uint8_t* row, uint32_t length);
 
 }  // namespace xwd

@@ -1,9 +1,7 @@
 #include <cstdint>
 
-#include "dump_records.h"
 #include "dump_writers.h"
 #include "record_access.h"
-#include "xwdfilter/host_kernel.h"
 
 namespace xwd {
 
@@ -31,37 +29,30 @@ Status fillX10Header(X10DumpHeader* header, int32_t bitsPerPixel, const HostBitm
   return statusOk;
 }
 
+// Stored little-endian; version 6 readers exchange the bytes of every field,
+// which puts each 8-bit value in the high byte of its component.
+Status fillX10Preamble(int32_t bitsPerPixel, const ConversionContext* conversionContext,
+                       const HostBitmap* convertedBitmap, DumpPreamble* preamble) {
+  X10DumpHeader* header = &preamble->header.x10;
+  Status status = fillX10Header(header, bitsPerPixel, convertedBitmap);
+  if (status != statusOk)
+    return status;
+  const uint32_t colorCount = uint32_t(header->window_ncolors);
+  for (uint32_t i = 0; i < colorCount; ++i) {
+    ColorQuad quad = contextColor(conversionContext, i);
+    preamble->colormap.x10[i] = X10ColorEntry{uint16_t(i + 1), quad.red, quad.green, quad.blue};
+  }
+  preamble->headerBytes = x10HeaderBytes;
+  preamble->colormapBytes = x10ColorEntryBytes * colorCount;
+  return swapX10Header(header);
+}
+
 }  // namespace
 
 Status writeX10Dump(SaveRequest* request, uint32_t rowLength, ConversionContext* conversionContext,
                     HostBitmap* convertedBitmap, uint8_t* rowBuffer) {
-  FileHandle file = XWD_NO_FILE;
-  Status status =
-      createDumpFile(request, rowLength, conversionContext, convertedBitmap, rowBuffer, &file);
-  if (status != statusOk)
-    return status;
-  X10DumpHeader header;
-  status = fillX10Header(&header, XWD_LOAD(request, SaveRequest, bitsPerPixel), convertedBitmap);
-  if (status != statusOk) {
-    hkClose(file);
-    return status;
-  }
-  uint32_t colorCount = uint32_t(header.window_ncolors);
-  status = swapX10Header(&header);
-  if (status != statusOk) {
-    hkClose(file);
-    return status;
-  }
-
-  // Stored little-endian; version 6 readers exchange the bytes of every
-  // field, which puts each 8-bit value in the high byte of its component.
-  X10ColorEntry entries[256];
-  for (uint32_t i = 0; i < colorCount; ++i) {
-    ColorQuad quad = contextColor(conversionContext, i);
-    entries[i] = X10ColorEntry{uint16_t(i + 1), quad.red, quad.green, quad.blue};
-  }
-  return writeDumpBody(request, rowLength, file, conversionContext, convertedBitmap, rowBuffer,
-                       &header, x10HeaderBytes, entries, x10ColorEntryBytes * colorCount);
+  return writeDump(request, rowLength, conversionContext, convertedBitmap, rowBuffer,
+                   fillX10Preamble);
 }
 
 }  // namespace xwd

@@ -1,9 +1,7 @@
 #include <cstdint>
 
-#include "dump_records.h"
 #include "dump_writers.h"
 #include "record_access.h"
-#include "xwdfilter/host_kernel.h"
 
 namespace xwd {
 
@@ -70,37 +68,30 @@ Status fillX11Header(X11DumpHeader* header, int32_t bitsPerPixel, const HostBitm
   return statusOk;
 }
 
+// Stored little-endian: a reader that honours byte_order 1 converts every
+// entry and so finds each 8-bit value in the high byte of its component.
+Status fillX11Preamble(int32_t bitsPerPixel, const ConversionContext* conversionContext,
+                       const HostBitmap* convertedBitmap, DumpPreamble* preamble) {
+  X11DumpHeader* header = &preamble->header.x11;
+  Status status = fillX11Header(header, bitsPerPixel, convertedBitmap);
+  if (status != statusOk)
+    return status;
+  const uint32_t colorCount = header->ncolors;
+  for (uint32_t i = 0; i < colorCount; ++i) {
+    ColorQuad quad = contextColor(conversionContext, i);
+    preamble->colormap.x11[i] = X11ColorEntry{i + 1, quad.red, quad.green, quad.blue, 7, 0};
+  }
+  preamble->headerBytes = x11HeaderBytes;
+  preamble->colormapBytes = x11ColorEntryBytes * colorCount;
+  return swapX11Header(header);
+}
+
 }  // namespace
 
 Status writeX11Dump(SaveRequest* request, uint32_t rowLength, ConversionContext* conversionContext,
                     HostBitmap* convertedBitmap, uint8_t* rowBuffer) {
-  FileHandle file = XWD_NO_FILE;
-  Status status =
-      createDumpFile(request, rowLength, conversionContext, convertedBitmap, rowBuffer, &file);
-  if (status != statusOk)
-    return status;
-  X11DumpHeader header;
-  status = fillX11Header(&header, XWD_LOAD(request, SaveRequest, bitsPerPixel), convertedBitmap);
-  if (status != statusOk) {
-    hkClose(file);
-    return status;
-  }
-  uint32_t colorCount = header.ncolors;
-  status = swapX11Header(&header);
-  if (status != statusOk) {
-    hkClose(file);
-    return status;
-  }
-
-  // Stored little-endian: a reader that honours byte_order 1 converts every
-  // entry and so finds each 8-bit value in the high byte of its component.
-  X11ColorEntry entries[256];
-  for (uint32_t i = 0; i < colorCount; ++i) {
-    ColorQuad quad = contextColor(conversionContext, i);
-    entries[i] = X11ColorEntry{i + 1, quad.red, quad.green, quad.blue, 7, 0};
-  }
-  return writeDumpBody(request, rowLength, file, conversionContext, convertedBitmap, rowBuffer,
-                       &header, x11HeaderBytes, entries, x11ColorEntryBytes * colorCount);
+  return writeDump(request, rowLength, conversionContext, convertedBitmap, rowBuffer,
+                   fillX11Preamble);
 }
 
 }  // namespace xwd

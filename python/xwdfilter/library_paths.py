@@ -1,0 +1,69 @@
+"""Where the reference host kernel (libxwdhost.so) and the filter module
+(libxwdfilter.so) are.
+
+The host library, in this order:
+  1. the file that XWDHOST_LIBRARY names;
+  2. the library directory of the tree this package was installed into by
+     `cmake --install` (recorded, relative to the package, in library_dir.txt);
+  3. the dynamic loader's own search (LD_LIBRARY_PATH, the ld.so cache).
+The module: the file that XWDFILTER_MODULE names, else libxwdfilter.so beside
+the host library, else the dynamic loader's search.
+"""
+import os
+
+HOST_VARIABLE = "XWDHOST_LIBRARY"
+MODULE_VARIABLE = "XWDFILTER_MODULE"
+HOST_FILE = "libxwdhost.so"
+MODULE_FILE = "libxwdfilter.so"
+RECORD_FILE = "library_dir.txt"
+
+
+class LibraryError(OSError):
+    """The host library or the module cannot be found or loaded."""
+
+
+def recorded_library_dir(package_dir):
+    """The installed tree's library directory, or None for a package that
+    `cmake --install` did not put there."""
+    try:
+        with open(os.path.join(package_dir, RECORD_FILE), encoding="utf-8") as record:
+            recorded = record.read().strip()
+    except FileNotFoundError:
+        return None
+    if not recorded:
+        return None
+    return os.path.normpath(os.path.join(package_dir, recorded))
+
+
+def _named_by(variable, environ):
+    """The path a variable names; a variable that names no file is an error,
+    not something to look past."""
+    chosen = environ.get(variable, "")
+    if not chosen:
+        return None
+    if not os.path.isfile(chosen):
+        raise LibraryError(f"{variable} names {chosen}, which is not a file")
+    return chosen
+
+
+def find_libraries(environ=None, package_dir=None):
+    """(host library, module): each a path, or a bare file name that the
+    dynamic loader searches for."""
+    environ = os.environ if environ is None else environ
+    package_dir = package_dir or os.path.dirname(os.path.abspath(__file__))
+    host = _named_by(HOST_VARIABLE, environ)
+    if host is None:
+        library_dir = recorded_library_dir(package_dir)
+        if library_dir is not None:
+            host = os.path.join(library_dir, HOST_FILE)
+            if not os.path.isfile(host):
+                raise LibraryError(
+                    f"{host} was installed with this package and is gone; "
+                    f"set {HOST_VARIABLE} to the host library")
+        else:
+            host = HOST_FILE
+    module = _named_by(MODULE_VARIABLE, environ)
+    if module is None:
+        beside = os.path.join(os.path.dirname(host), MODULE_FILE)
+        module = beside if os.path.dirname(host) and os.path.isfile(beside) else MODULE_FILE
+    return host, module

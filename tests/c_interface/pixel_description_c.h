@@ -1,0 +1,18 @@
+/* The host library's pixel description used from C, called from the host
+   tests. */
+#ifndef XWD_TESTS_PIXEL_DESCRIPTION_C_H
+#define XWD_TESTS_PIXEL_DESCRIPTION_C_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The number of checks that failed on the file at path, which the caller
+   wrote: a 2 x 1 ZPixmap of 16 bits, LSBFirst, masks 5-6-5, window name "c". */
+int xwdPixelDescriptionCFailures(const char* path);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

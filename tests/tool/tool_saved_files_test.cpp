@@ -1,0 +1,76 @@
+// The true-colour files `xwdtool convert --bits N` writes, byte for byte:
+// rows as the header's MSBFirst byte order says, and the warning for the
+// depths whose header cannot tell other readers the colours.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "png_io.h"
+#include "tool_runner.h"
+
+namespace {
+
+uint32_t bigEndian32(const std::vector<uint8_t>& bytes, size_t offset) {
+  return uint32_t(bytes.at(offset)) << 24 | uint32_t(bytes.at(offset + 1)) << 16 |
+         uint32_t(bytes.at(offset + 2)) << 8 | bytes.at(offset + 3);
+}
+
+struct SavedCase {
+  int bits;
+  std::vector<uint8_t> row;
+  std::vector<uint32_t> masks;  // red, green, blue as the header states them
+  bool warned;
+};
+
+void PrintTo(const SavedCase& c, std::ostream* os) {
+  *os << c.bits << " bits";
+}
+
+class SavedRows : public testing::TestWithParam<SavedCase> {};
+
+// Two pixels, (255, 0, 8) and (18, 52, 86), in a row padded to 16 bits.
+TEST_P(SavedRows, AreMostSignificantByteFirst) {
+  const SavedCase& c = GetParam();
+  tooltest::ScratchDir dir;
+  std::FILE* png = std::fopen(dir.path("in.png").c_str(), "wb");
+  ASSERT_NE(png, nullptr);
+  ASSERT_EQ(xwdtool::writePng(png, tooltest::makeRgb(2, 1, {0xFF0008, 0x123456}), nullptr),
+            statusOk);
+  std::fclose(png);
+  const std::string out = dir.path("out.xwd");
+  const auto run =
+      tooltest::runTool({"convert", "--bits", std::to_string(c.bits), dir.path("in.png"), out});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, c.warned ? "xwdtool: warning: " + out +
+                                    ": other XWD readers cannot tell the colours of a " +
+                                    std::to_string(c.bits) +
+                                    "-bit file (its header has no channel masks); 8 and 32 "
+                                    "bits they can\n"
+                              : "");
+
+  const std::vector<uint8_t> file = tooltest::readFile(out);
+  ASSERT_GE(file.size(), 100u);
+  EXPECT_EQ(bigEndian32(file, 28), 1u) << "byte_order MSBFirst";
+  EXPECT_EQ(bigEndian32(file, 44), uint32_t(c.bits)) << "bits_per_pixel";
+  EXPECT_EQ(bigEndian32(file, 48), uint32_t(c.row.size())) << "bytes_per_line";
+  EXPECT_EQ(
+      (std::vector<uint32_t>{bigEndian32(file, 56), bigEndian32(file, 60), bigEndian32(file, 64)}),
+      c.masks);
+  const size_t rows = size_t(bigEndian32(file, 0)) + 12 * size_t(bigEndian32(file, 76));
+  ASSERT_EQ(file.size(), rows + c.row.size());
+  EXPECT_EQ(std::vector<uint8_t>(file.begin() + long(rows), file.end()), c.row);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TrueColourDepths, SavedRows,
+    testing::Values(
+        // 5-6-5 to the nearest level: 0xF801 (31, 0, 1) and 0x11AA (2, 13, 10).
+        SavedCase{16, {0xF8, 0x01, 0x11, 0xAA}, {0, 0, 0}, true},
+        SavedCase{24, {0xFF, 0x00, 0x08, 0x12, 0x34, 0x56}, {0, 0, 0}, true},
+        SavedCase{
+            32, {0x00, 0xFF, 0x00, 0x08, 0x00, 0x12, 0x34, 0x56}, {0xFF0000, 0xFF00, 0xFF}, false}),
+    [](const testing::TestParamInfo<SavedCase>& param) {
+      return std::to_string(param.param.bits) + "_bits";
+    });
+
+}  // namespace
