@@ -56,6 +56,14 @@ void decodeWarnings(const std::string& shownName, const XwdDecodeReport& report,
                         " pixels have values no colormap entry describes; they are black");
 }
 
+// One line naming the XWD file a decode failed on.
+std::string decodeFailure(const std::string& shownName, Status status,
+                          const XwdDecodeReport& report) {
+  if (status == statusInconsistentHeader && !report.problem.empty())
+    return shownName + ": cannot show its pixels: " + report.problem + ": " + statusName(status);
+  return failureLine(shownName, status);
+}
+
 Status readImage(const XwdModule& module, const std::string& path, const std::string& shownName,
                  RgbImage* image, std::string* message, std::vector<std::string>* warnings) {
   std::string detail;
@@ -70,11 +78,8 @@ Status readImage(const XwdModule& module, const std::string& path, const std::st
     default: {
       XwdDecodeReport report;
       status = decodeXwd(module, path.c_str(), image, nullptr, &report);
-      if (status == statusInconsistentHeader && !report.problem.empty())
-        *message =
-            shownName + ": cannot show its pixels: " + report.problem + ": " + statusName(status);
-      else if (status != statusOk)
-        *message = failureLine(shownName, status);
+      if (status != statusOk)
+        *message = decodeFailure(shownName, status, report);
       else
         decodeWarnings(shownName, report, warnings);
       return status;
@@ -83,6 +88,91 @@ Status readImage(const XwdModule& module, const std::string& path, const std::st
   if (status != statusOk)
     *message = shownName + ": cannot read" + (detail.empty() ? "" : " (" + detail + ")") + ": " +
                statusName(status);
+  return status;
+}
+
+// XWD to PPM or PAM a row at a time, each written as it is decoded, so that
+// no image of the whole file is made. The output is made once the header
+// has passed, as the whole-image way makes it after reading.
+struct PnmStream {
+  const std::string* output = nullptr;
+  PnmKind kind = PnmKind::ppm;
+  SafeOutput safe;
+  std::FILE* file = nullptr;
+  bool begun = false;         // the temporary file exists
+  bool createFailed = false;  // the output could not be made
+  bool writeFailed = false;   // or written
+  uint64_t headerBytes = 0;
+  uint64_t rowBytes = 0;
+  uint32_t next = 0;  // the row that follows the last one written
+};
+
+Status startPnmStream(void* context, uint32_t width, uint32_t height) {
+  auto* stream = static_cast<PnmStream*>(context);
+  Status status = safeOutputBegin(*stream->output, &stream->safe);
+  if (status != statusOk) {
+    stream->createFailed = true;
+    return status;
+  }
+  stream->begun = true;
+  stream->file = std::fopen(stream->safe.temporary.c_str(), "wb");
+  status = stream->file != nullptr ? writePnmHeader(stream->file, width, height, stream->kind)
+                                   : statusCreateFailed;
+  const long header = stream->file != nullptr ? std::ftell(stream->file) : -1;
+  if (status == statusOk && header < 0)
+    status = statusWriteFailed;
+  stream->writeFailed = status != statusOk;
+  stream->headerBytes = uint64_t(header);
+  stream->rowBytes = uint64_t(width) * 3;
+  return status;
+}
+
+Status writePnmRow(void* context, uint32_t rowIndex, const uint8_t* rgb) {
+  auto* stream = static_cast<PnmStream*>(context);
+  // Rows come in order; one out of order goes to its own place.
+  if (rowIndex != stream->next &&
+      fseeko(stream->file, off_t(stream->headerBytes + rowIndex * stream->rowBytes), SEEK_SET) !=
+          0) {
+    stream->writeFailed = true;
+    return statusWriteFailed;
+  }
+  if (std::fwrite(rgb, 1, size_t(stream->rowBytes), stream->file) != stream->rowBytes) {
+    stream->writeFailed = true;
+    return statusWriteFailed;
+  }
+  stream->next = rowIndex + 1;
+  return statusOk;
+}
+
+Status convertXwdToPnm(const XwdModule& module, const std::string& path, const std::string& shownIn,
+                       const std::string& output, PnmKind kind, std::string* message,
+                       std::vector<std::string>* warnings) {
+  PnmStream stream;
+  stream.output = &output;
+  stream.kind = kind;
+  XwdDecodeReport report;
+  Status status =
+      decodeXwdRows(module, path.c_str(), startPnmStream, writePnmRow, &stream, &report);
+  if (stream.file != nullptr && std::fclose(stream.file) != 0 && status == statusOk) {
+    stream.writeFailed = true;
+    status = statusWriteFailed;
+  }
+  const std::string shownOut = output == "-" ? "standard output" : output;
+  if (status != statusOk) {
+    if (stream.begun)
+      safeOutputAbandon(&stream.safe);
+    if (stream.createFailed)
+      *message = shownOut + ": cannot create: " + systemReason(stream.safe.error);
+    else if (stream.writeFailed)
+      *message = shownOut + ": cannot write: " + statusName(status);
+    else
+      *message = decodeFailure(shownIn, status, report);
+    return status;
+  }
+  decodeWarnings(shownIn, report, warnings);
+  status = safeOutputCommit(&stream.safe);
+  if (status != statusOk)
+    *message = shownOut + ": cannot write: " + systemReason(stream.safe.error);
   return status;
 }
 
@@ -195,6 +285,15 @@ Status convertFile(const XwdModule& module, const std::string& input, const std:
       options.outputKind != ImageKind::unknown ? options.outputKind : kindFromName(output);
   if (kind == ImageKind::unknown && output == "-")
     kind = sniffKind(path) == ImageKind::xwd ? ImageKind::png : ImageKind::xwd;
+
+  if ((kind == ImageKind::ppm || kind == ImageKind::pam) && sniffKind(path) == ImageKind::xwd) {
+    const Status streamed =
+        convertXwdToPnm(module, path, shownIn, output,
+                        kind == ImageKind::pam ? PnmKind::pam : PnmKind::ppm, message, warnings);
+    if (input == "-")
+      unlink(path.c_str());
+    return streamed;
+  }
 
   RgbImage image;
   // An XWD file of one byte a pixel goes to PNG as its values and their

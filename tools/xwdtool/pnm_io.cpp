@@ -227,8 +227,7 @@ Status readPnm(const char* path, RgbImage* image, std::string* detail) {
   return statusOk;
 }
 
-Status writePnm(std::FILE* file, const RgbImage& image, PnmKind kind) {
-  const uint32_t w = image.width, h = image.height;
+Status writePnmHeader(std::FILE* file, uint32_t w, uint32_t h, PnmKind kind) {
   int written = 0;
   switch (kind) {
     case PnmKind::pbm:
@@ -245,7 +244,12 @@ Status writePnm(std::FILE* file, const RgbImage& image, PnmKind kind) {
           file, "P7\nWIDTH %u\nHEIGHT %u\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n", w, h);
       break;
   }
-  if (written < 0)
+  return written < 0 ? statusWriteFailed : statusOk;
+}
+
+Status writePnm(std::FILE* file, const RgbImage& image, PnmKind kind) {
+  const uint32_t w = image.width, h = image.height;
+  if (writePnmHeader(file, w, h, kind) != statusOk)
     return statusWriteFailed;
   if (kind == PnmKind::ppm || kind == PnmKind::pam)
     return std::fwrite(image.rgb.data(), 1, image.rgb.size(), file) == image.rgb.size()

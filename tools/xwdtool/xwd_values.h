@@ -1,8 +1,8 @@
 // XWD files of one byte a pixel (8-bit ZPixmaps whose rows carry no padding,
-// and 8-plane XYPixmaps merged to rows of exactly the width), loaded as the pixel values themselves with the colour of each of
-// the 256 values, rather than as RGB: a screen of 8 bits becomes a palette
-// PNG without a colour being looked up per pixel. Each value's colour is the
-// host's own conversion of that value, so the picture is the RGB decode's.
+// and 8-plane XYPixmaps merged to rows of exactly the width), loaded as the pixel values themselves
+// with the colour of each of the 256 values, rather than as RGB: a screen of 8 bits becomes a
+// palette PNG without a colour being looked up per pixel. Each value's colour is the host's own
+// conversion of that value, so the picture is the RGB decode's.
 #pragma once
 
 #include <cstdint>
