@@ -57,6 +57,19 @@ Status writeHeaderChunks(std::FILE* file, const PngRowSource& source) {
   return status;
 }
 
+// The whole file, from the signature to IEND.
+Status writePngFile(std::FILE* file, const PngRowSource& source, const PngDeflateOptions& options,
+                    std::string* detail) {
+  Status status = writeHeaderChunks(file, source);
+  if (status == statusOk)
+    status = writePngImageData(file, source, options);
+  if (status == statusOk)
+    status = writeChunk(file, "IEND", {});
+  if (status == statusWriteFailed && detail != nullptr)
+    *detail = "the file refused the data";
+  return status;
+}
+
 }  // namespace
 
 bool looksLikePng(const unsigned char* bytes, size_t count) {
@@ -110,15 +123,7 @@ Status writePng(std::FILE* file, const RgbImage& image, std::string* detail,
   PngRowSource source;
   if (status == statusOk)
     status = pngRowSourceFor(image, type, &census, &source);
-  if (status == statusOk)
-    status = writeHeaderChunks(file, source);
-  if (status == statusOk)
-    status = writePngImageData(file, source, options);
-  if (status == statusOk)
-    status = writeChunk(file, "IEND", {});
-  if (status == statusWriteFailed && detail != nullptr)
-    *detail = "the file refused the data";
-  return status;
+  return status == statusOk ? writePngFile(file, source, options, detail) : status;
 }
 
 Status writePngValues(std::FILE* file, const XwdValueImage& image, std::string* detail,
@@ -134,18 +139,10 @@ Status writePngValues(std::FILE* file, const XwdValueImage& image, std::string* 
   for (uint32_t v = 0; v < 256; ++v)
     map[v] = type == pngGrey ? image.colours[v][0] : census.place[v];
   PngRowSource source;
-  Status status =
+  const Status status =
       pngRowSourceForValues(image.width, image.height, xwdHostBitmapPixels(image.bitmap), type,
                             &census.colours, map, &source);
-  if (status == statusOk)
-    status = writeHeaderChunks(file, source);
-  if (status == statusOk)
-    status = writePngImageData(file, source, options);
-  if (status == statusOk)
-    status = writeChunk(file, "IEND", {});
-  if (status == statusWriteFailed && detail != nullptr)
-    *detail = "the file refused the data";
-  return status;
+  return status == statusOk ? writePngFile(file, source, options, detail) : status;
 }
 
 }  // namespace xwdtool
