@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ struct ValueCase {
   std::vector<std::vector<uint8_t>> colormap;        // file entries
   std::function<uint8_t(uint32_t, uint32_t)> pixel;  // value at (x, y)
 };
+
+// By name: GoogleTest would otherwise print the record's bytes, padding too.
+void PrintTo(const ValueCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 std::vector<uint8_t> dumpFile(const ValueCase& c) {
   testdump::X11Fields f = c.fields;

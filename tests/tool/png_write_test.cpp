@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,11 @@ struct WriteCase {
   uint32_t threads;
   uint64_t bandBytes;  // 0: the writer's own
 };
+
+// By name: GoogleTest would otherwise print the record's bytes, padding too.
+void PrintTo(const WriteCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class PngWrite : public testing::TestWithParam<WriteCase> {};
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ struct StreamCase {
   const char* name;
   std::function<std::vector<uint8_t>()> file;
 };
+
+// By name: GoogleTest would otherwise print the record's bytes, padding too.
+void PrintTo(const StreamCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 // A version 7 ZPixmap of the given shape; pixel bytes from (x, y, byte).
 std::vector<uint8_t> zpixmap(uint32_t width, uint32_t height, uint32_t bits, uint32_t visual,
