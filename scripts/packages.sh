@@ -3,6 +3,8 @@ build_packages=(cmake ninja-build g++ gcc make pkg-config libpng-dev zlib1g-dev 
 # src/gdkpixbuf: the gdk-pixbuf loader
 build_packages+=(libgdk-pixbuf-2.0-dev shared-mime-info)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb x11-apps x11-xserver-utils netpbm)
+# tests/tool: every PNG the tool writes is checked by pngcheck
+test_packages+=(pngcheck)
 # The Python package and its tests, for Debian's interpreter: Pillow, NumPy,
 # pytest, and pip building offline in a virtual environment
 test_packages+=(python3-pil python3-numpy python3-pytest python3-setuptools python3-wheel

@@ -12,6 +12,8 @@ struct RgbLoad {
   uint64_t stride;
   uint64_t undescribed;
   uint32_t rows;
+  XwdHostRgbRowSink sink;  // when set, rgb holds one row, handed on
+  void* sinkContext;
 };
 
 // Each delivered row goes straight into its RGB row: nothing is kept of the
@@ -36,8 +38,43 @@ Status storeRgbRow(uint64_t /*hostContext*/, HostBitmap* bitmap, const uint8_t* 
       return status;
   }
   ++load->rows;
-  return xwdHostRowToRgb(load->converter, row, load->rgb + uint64_t(rowIndex) * load->stride,
-                         &load->undescribed);
+  if (load->sink == nullptr)
+    return xwdHostRowToRgb(load->converter, row, load->rgb + uint64_t(rowIndex) * load->stride,
+                           &load->undescribed);
+  const Status status = xwdHostRowToRgb(load->converter, row, load->rgb, &load->undescribed);
+  return status == statusOk ? load->sink(load->sinkContext, uint32_t(rowIndex), load->rgb) : status;
+}
+
+// The load shared by both entries: rows into state's rgb or through its sink.
+Status loadRgb(FltLoadEntry load, const char* path, RgbLoad* state, XwdHostRgbLoad* result) {
+  const XwdHostPixelDescription* description = state->description;
+  Status status = statusOk;
+  // Version 7 colours come from the header alone: a header whose pixels
+  // cannot be shown is refused before the module opens the file.
+  if (description->formatCode == formatX11Dump)
+    status = xwdHostRgbConverterCreate(description, nullptr, &state->converter);
+  else if (description->problem[0] != '\0')
+    status = xwdHostStatusInconsistentHeader;
+  // The bitmap only receives the palette; the rows go to rgb.
+  HostBitmap* bitmap = nullptr;
+  if (status == statusOk)
+    status = xwdHostBitmapCreate(0, 0, 0, 0, &bitmap);
+  LoadRequest request;
+  if (status == statusOk)
+    status =
+        xwdHostLoadRequestInit(&request, path, bitmap, storeRgbRow, uint64_t(uintptr_t(state)), 0);
+  if (status == statusOk)
+    status = load(&request);
+  if (status == statusOk && state->rows < description->height)
+    status = xwdHostStatusTruncated;
+  xwdHostBitmapDestroy(bitmap);
+  xwdHostRgbConverterDestroy(state->converter);
+  state->converter = nullptr;
+  if (result != nullptr) {
+    result->undescribedPixels = state->undescribed;
+    result->rowsDelivered = state->rows;
+  }
+  return status;
 }
 
 }  // namespace
@@ -49,31 +86,21 @@ extern "C" Status xwdHostLoadRgb(FltLoadEntry load, const char* path,
     return statusNullArgument;
   if (stride < uint64_t(description->width) * 3)
     return statusBadFormat;
-  RgbLoad state{description, nullptr, rgb, stride, 0, 0};
-  Status status = statusOk;
-  // Version 7 colours come from the header alone: a header whose pixels
-  // cannot be shown is refused before the module opens the file.
-  if (description->formatCode == formatX11Dump)
-    status = xwdHostRgbConverterCreate(description, nullptr, &state.converter);
-  else if (description->problem[0] != '\0')
-    status = xwdHostStatusInconsistentHeader;
-  // The bitmap only receives the palette; the rows go to rgb.
-  HostBitmap* bitmap = nullptr;
-  if (status == statusOk)
-    status = xwdHostBitmapCreate(0, 0, 0, 0, &bitmap);
-  LoadRequest request;
-  if (status == statusOk)
-    status =
-        xwdHostLoadRequestInit(&request, path, bitmap, storeRgbRow, uint64_t(uintptr_t(&state)), 0);
-  if (status == statusOk)
-    status = load(&request);
-  if (status == statusOk && state.rows < description->height)
-    status = xwdHostStatusTruncated;
-  xwdHostBitmapDestroy(bitmap);
-  xwdHostRgbConverterDestroy(state.converter);
-  if (result != nullptr) {
-    result->undescribedPixels = state.undescribed;
-    result->rowsDelivered = state.rows;
-  }
+  RgbLoad state{description, nullptr, rgb, stride, 0, 0, nullptr, nullptr};
+  return loadRgb(load, path, &state, result);
+}
+
+extern "C" Status xwdHostLoadRgbRows(FltLoadEntry load, const char* path,
+                                     const XwdHostPixelDescription* description,
+                                     XwdHostRgbRowSink sink, void* context,
+                                     XwdHostRgbLoad* result) {
+  if (load == nullptr || path == nullptr || description == nullptr || sink == nullptr)
+    return statusNullArgument;
+  uint8_t* row = new (std::nothrow) uint8_t[uint64_t(description->width) * 3 + 1];
+  if (row == nullptr)
+    return statusNoMemory;
+  RgbLoad state{description, nullptr, row, 0, 0, 0, sink, context};
+  const Status status = loadRgb(load, path, &state, result);
+  delete[] row;
   return status;
 }

@@ -186,6 +186,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"dither_for_ppm",
                   {"convert", "--dither", "IN", "o.ppm"},
                   "--dither applies to XWD output only, and IN would be written as ppm (o.ppm)"},
+        UsageCase{"compression_for_xwd",
+                  {"convert", "--compression=best", "IN", "o.xwd"},
+                  "--compression applies to PNG output only, and IN would be written as xwd "
+                  "(o.xwd)"},
         UsageCase{"bits_of_no_version",
                   {"convert", "--xwd-version", "6", "--bits", "16", "IN", "o.xwd"},
                   "version 6 files take --bits 1, 4 or 8"},

@@ -39,6 +39,9 @@ const std::vector<OptionSpec>& convertOptions() {
        "8 for up to 256 colours and 32 above, for version 6 the smallest depth that keeps "
        "every colour"},
       {"dither", 0, nullptr, "diffuse the error when an XWD palette must reduce the colours"},
+      {"compression", 0, "LEVEL",
+       "PNG output: fast, default or best, or zlib's level from 0 to 9 (default 4); smaller "
+       "files cost more time"},
       {"jobs", 'j', "N", "with -o, convert N inputs at once (default: the number of cores)"},
       {"quiet", 'q', nullptr, "no warnings, progress or summary; failures are still shown"},
       {"help", 'h', nullptr, "show this help and exit"},
@@ -51,6 +54,7 @@ struct Settings {
   ImageKind format = ImageKind::unknown;  // --format
   bool xwdOnly = false;                   // --bits, --dither or --xwd-version given
   std::string xwdOnlyName;                // the first of them, for the message
+  bool pngOnly = false;                   // --compression given
   std::string directory;                  // -o
   bool haveDirectory = false;
   uint32_t jobs = 0;  // 0: the number of cores
@@ -115,6 +119,20 @@ Status readSettings(const ParsedArguments& parsed, Settings* settings, std::stri
       }
     } else if (name == "dither") {
       settings->convert.dither = true;
+    } else if (name == "compression") {
+      settings->pngOnly = true;
+      if (value == "fast") {
+        settings->convert.compression = pngLevelFast;
+      } else if (value == "default") {
+        settings->convert.compression = pngLevelDefault;
+      } else if (value == "best") {
+        settings->convert.compression = pngLevelBest;
+      } else if (!parseCount(value, &number) || number > 9) {
+        *error = "--compression takes fast, default, best or a level from 0 to 9";
+        return statusBadFormat;
+      } else {
+        settings->convert.compression = int32_t(number);
+      }
     } else if (name == "quiet") {
       settings->quiet = true;
     }
@@ -212,6 +230,11 @@ Status planJobs(const Settings& settings, std::vector<Job>* jobs, int* code) {
     const std::string shownOut = job.output == "-" ? "standard output" : shownName(job.output);
     if (settings.xwdOnly && job.kind != ImageKind::xwd) {
       error = settings.xwdOnlyName + " applies to XWD output only, and " + job.input.shown +
+              " would be written as " + kindExtension(job.kind) + " (" + shownOut + ")";
+      break;
+    }
+    if (settings.pngOnly && job.kind != ImageKind::png) {
+      error = "--compression applies to PNG output only, and " + job.input.shown +
               " would be written as " + kindExtension(job.kind) + " (" + shownOut + ")";
       break;
     }
@@ -320,8 +343,14 @@ int runConvert(const std::vector<std::string>& args) {
   }
 
   uint32_t workers = settings.jobs;
+  uint32_t cores = 1;
+  usableCores(&cores);
   if (workers == 0)
-    usableCores(&workers);
+    workers = cores;
+  // Conversions at once share the cores: each deflates on its share.
+  const uint32_t running = std::min<uint64_t>(workers, jobs.size());
+  if (running > 1)
+    settings.convert.threads = std::max<uint32_t>(1, cores / running);
   const bool progress = jobs.size() > 1 && !settings.quiet && isatty(STDERR_FILENO);
   const char* clear = progress ? "\r\033[K" : "";
   size_t failed = 0;

@@ -12,6 +12,7 @@
 #include "text_escape.h"
 #include "xwd_decode.h"
 #include "xwd_encode.h"
+#include "xwd_values.h"
 
 namespace xwdtool {
 
@@ -29,6 +30,21 @@ void decodeWarnings(const std::string& shownName, const XwdDecodeReport& report,
   if (report.undescribedPixels > 0)
     warnings->push_back(shownName + ": " + std::to_string(report.undescribedPixels) +
                         " pixels have values no colormap entry describes; they are black");
+}
+
+struct ValuesRelease {
+  XwdValueImage* image;
+  ~ValuesRelease() { xwdValueImageRelease(image); }
+};
+
+// One line naming the XWD file a decode failed on.
+std::string decodeFailure(const std::string& shownName, Status status,
+                          const XwdDecodeReport& report) {
+  if (status == statusTruncated && !report.problem.empty())
+    return shownName + ": " + report.problem + ": " + statusName(status);
+  if (status == statusInconsistentHeader && !report.problem.empty())
+    return shownName + ": cannot show its pixels: " + report.problem + ": " + statusName(status);
+  return failureLine(shownName, status);
 }
 
 Status readImage(const XwdModule& module, const InputFile& input, RgbImage* image,
@@ -51,13 +67,8 @@ Status readImage(const XwdModule& module, const InputFile& input, RgbImage* imag
     default: {
       XwdDecodeReport report;
       status = decodeXwd(module, input.openPath.c_str(), image, nullptr, &report);
-      if (status == statusTruncated && !report.problem.empty())
-        *message = input.shown + ": " + report.problem + ": " + statusName(status);
-      else if (status == statusInconsistentHeader && !report.problem.empty())
-        *message =
-            input.shown + ": cannot show its pixels: " + report.problem + ": " + statusName(status);
-      else if (status != statusOk)
-        *message = failureLine(input.shown, status);
+      if (status != statusOk)
+        *message = decodeFailure(input.shown, status, report);
       else
         decodeWarnings(input.shown, report, warnings);
       return status;
@@ -74,9 +85,99 @@ Status readImage(const XwdModule& module, const InputFile& input, RgbImage* imag
   return status;
 }
 
-Status writeImage(const XwdModule& module, const RgbImage& image, ImageKind kind,
-                  const std::string& path, const ConvertOptions& options, int32_t bitsPerPixel,
-                  std::string* detail) {
+// XWD to PPM or PAM a row at a time, each written as it is decoded, so that
+// no image of the whole file is made. The output is made once the header
+// has passed, as the whole-image way makes it after reading.
+struct PnmStream {
+  RunContext* context = nullptr;
+  const std::string* output = nullptr;
+  PnmKind kind = PnmKind::ppm;
+  SafeOutput safe;
+  std::FILE* file = nullptr;
+  bool begun = false;         // the temporary file exists
+  bool createFailed = false;  // the output could not be made
+  bool writeFailed = false;   // or written
+  uint64_t headerBytes = 0;
+  uint64_t rowBytes = 0;
+  uint32_t next = 0;  // the row that follows the last one written
+};
+
+Status startPnmStream(void* context, uint32_t width, uint32_t height) {
+  auto* stream = static_cast<PnmStream*>(context);
+  Status status = safeOutputBegin(stream->context, *stream->output, &stream->safe);
+  if (status != statusOk) {
+    stream->createFailed = true;
+    return status;
+  }
+  stream->begun = true;
+  stream->file = std::fopen(stream->safe.writePath.c_str(), "wb");
+  status = stream->file != nullptr ? writePnmHeader(stream->file, width, height, stream->kind)
+                                   : statusCreateFailed;
+  const long header = stream->file != nullptr ? std::ftell(stream->file) : -1;
+  if (status == statusOk && header < 0)
+    status = statusWriteFailed;
+  stream->writeFailed = status != statusOk;
+  stream->headerBytes = uint64_t(header);
+  stream->rowBytes = uint64_t(width) * 3;
+  return status;
+}
+
+Status writePnmRow(void* context, uint32_t rowIndex, const uint8_t* rgb) {
+  auto* stream = static_cast<PnmStream*>(context);
+  // Rows come in order; one out of order goes to its own place.
+  if (rowIndex != stream->next &&
+      fseeko(stream->file, off_t(stream->headerBytes + rowIndex * stream->rowBytes), SEEK_SET) !=
+          0) {
+    stream->writeFailed = true;
+    return statusWriteFailed;
+  }
+  if (std::fwrite(rgb, 1, size_t(stream->rowBytes), stream->file) != stream->rowBytes) {
+    stream->writeFailed = true;
+    return statusWriteFailed;
+  }
+  stream->next = rowIndex + 1;
+  return statusOk;
+}
+
+Status convertXwdToPnm(RunContext* context, const XwdModule& module, const InputFile& input,
+                       const std::string& output, PnmKind kind, std::string* message,
+                       std::vector<std::string>* warnings) {
+  PnmStream stream;
+  stream.context = context;
+  stream.output = &output;
+  stream.kind = kind;
+  XwdDecodeReport report;
+  Status status =
+      decodeXwdRows(module, input.openPath.c_str(), startPnmStream, writePnmRow, &stream, &report);
+  if (stream.file != nullptr && std::fclose(stream.file) != 0 && status == statusOk) {
+    stream.writeFailed = true;
+    status = statusWriteFailed;
+  }
+  const std::string shownOut = output == "-" ? "standard output" : shownName(output);
+  if (status != statusOk) {
+    if (stream.begun)
+      safeOutputAbandon(context, &stream.safe);
+    if (stream.createFailed)
+      *message =
+          shownOut + ": cannot create: " +
+          (stream.safe.reason.empty() ? systemReason(stream.safe.error) : stream.safe.reason);
+    else if (stream.writeFailed)
+      *message = shownOut + ": cannot write: " + statusName(status);
+    else
+      *message = decodeFailure(input.shown, status, report);
+    return status;
+  }
+  decodeWarnings(input.shown, report, warnings);
+  status = safeOutputCommit(context, &stream.safe);
+  if (status != statusOk)
+    *message = shownOut + ": cannot write: " + systemReason(stream.safe.error);
+  return status;
+}
+
+// values, when not null, stands for the image (PNG output only).
+Status writeImage(const XwdModule& module, const RgbImage& image, const XwdValueImage* values,
+                  ImageKind kind, const std::string& path, const ConvertOptions& options,
+                  int32_t bitsPerPixel, std::string* detail) {
   if (kind == ImageKind::xwd) {
     EncodeOptions encode;
     encode.formatCode = options.version == 6 ? formatX10Dump : formatX11Dump;
@@ -89,9 +190,14 @@ Status writeImage(const XwdModule& module, const RgbImage& image, ImageKind kind
     return statusCreateFailed;
   Status status = statusOk;
   switch (kind) {
-    case ImageKind::png:
-      status = writePng(file, image, detail);
+    case ImageKind::png: {
+      PngDeflateOptions png;
+      png.level = options.compression;
+      png.threads = options.threads;
+      status = values != nullptr ? writePngValues(file, *values, detail, png)
+                                 : writePng(file, image, detail, png);
       break;
+    }
     case ImageKind::pam:
       status = writePnm(file, image, PnmKind::pam);
       break;
@@ -119,8 +225,24 @@ ImageKind defaultOutputKind(ImageKind inputKind) {
 Status convertFile(RunContext* context, const XwdModule& module, const InputFile& input,
                    const std::string& output, ImageKind kind, const ConvertOptions& options,
                    std::string* message, std::vector<std::string>* warnings) {
+  ImageKind from = ImageKind::unknown;
+  const bool fromXwd = inputKind(input, &from) == statusOk && from == ImageKind::xwd;
+  if (fromXwd && (kind == ImageKind::ppm || kind == ImageKind::pam))
+    return convertXwdToPnm(context, module, input, output,
+                           kind == ImageKind::pam ? PnmKind::pam : PnmKind::ppm, message, warnings);
   RgbImage image;
-  Status status = readImage(module, input, &image, message, warnings);
+  // An XWD file of one byte a pixel goes to PNG as its values and their
+  // colours, without an RGB image; any other, or any failure, as RGB.
+  XwdValueImage values;
+  ValuesRelease releaseValues{&values};
+  bool haveValues = false;
+  if (fromXwd && kind == ImageKind::png) {
+    XwdDecodeReport report;
+    haveValues = decodeXwdValues(module, input.openPath.c_str(), &values, &report) == statusOk;
+    if (haveValues)
+      decodeWarnings(input.shown, report, warnings);
+  }
+  Status status = haveValues ? statusOk : readImage(module, input, &image, message, warnings);
   if (status != statusOk)
     return status;
 
@@ -131,7 +253,8 @@ Status convertFile(RunContext* context, const XwdModule& module, const InputFile
           ? options.bitsPerPixel
           : defaultXwdDepth(image, options.version == 6 ? formatX10Dump : formatX11Dump);
   std::string loss;
-  colourLoss(image, kind, bits, options.dither, &loss);
+  if (!haveValues)
+    colourLoss(image, kind, bits, options.dither, &loss);
   if (!loss.empty())
     warnings->push_back(shownOut + ": " + loss);
   // Their headers carry no masks, as the writer fills them.
@@ -148,7 +271,8 @@ Status convertFile(RunContext* context, const XwdModule& module, const InputFile
   }
   std::string detail;
   errno = 0;
-  status = writeImage(module, image, kind, safe.writePath, options, bits, &detail);
+  status = writeImage(module, image, haveValues ? &values : nullptr, kind, safe.writePath, options,
+                      bits, &detail);
   const int error = errno;
   if (status != statusOk) {
     safeOutputAbandon(context, &safe);

@@ -7,6 +7,7 @@
 
 #include "image_kind.h"
 #include "input_file.h"
+#include "png_idat.h"
 #include "run_context.h"
 #include "status_names.h"
 #include "xwdhost/module_loader.h"
@@ -17,6 +18,8 @@ struct ConvertOptions {
   int32_t version = 7;       // of XWD output: 7 or 6
   int32_t bitsPerPixel = 0;  // of XWD output; 0: defaultXwdDepth
   bool dither = false;
+  int32_t compression = pngLevelDefault;  // of PNG output: zlib's level, 0 to 9
+  uint32_t threads = 0;                   // each conversion's PNG threads; 0: one a usable core
 };
 
 // The kind an output gets when neither its name nor the options tell:

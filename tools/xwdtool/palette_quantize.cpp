@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <new>
-#include <unordered_set>
+
+#include "colour_census.h"
+#include "fresh_bytes.h"
+#include "parallel_slices.h"
 
 namespace xwdtool {
 
@@ -36,21 +39,48 @@ struct HistogramEntry {
   uint64_t count;
 };
 
+// In ascending order of colour, without sorting the pixels: counted by red
+// and green first, each pixel's blue then placed in its (red, green) bucket,
+// and each bucket's blues counted. Beside the image it takes a byte a pixel.
 std::vector<HistogramEntry> histogram(const RgbImage& image) {
-  std::vector<uint32_t> pixels(image.rgb.size() / 3);
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    pixels[i] = packed(image.rgb[3 * i], image.rgb[3 * i + 1], image.rgb[3 * i + 2]);
-  }
-  std::sort(pixels.begin(), pixels.end());
+  const size_t count = image.rgb.size() / 3;
+  std::vector<uint32_t> start(size_t(1) << 16 | 1, 0);
+  for (size_t i = 0; i < count; ++i)
+    ++start[(size_t(image.rgb[3 * i]) << 8 | image.rgb[3 * i + 1]) + 1];
+  for (size_t b = 1; b < start.size(); ++b)
+    start[b] += start[b - 1];
+  std::vector<uint8_t> blues(count);
+  std::vector<uint32_t> next(start.begin(), start.end() - 1);
+  for (size_t i = 0; i < count; ++i)
+    blues[next[size_t(image.rgb[3 * i]) << 8 | image.rgb[3 * i + 1]]++] = image.rgb[3 * i + 2];
   std::vector<HistogramEntry> entries;
-  for (size_t i = 0; i < pixels.size();) {
-    size_t j = i;
-    while (j < pixels.size() && pixels[j] == pixels[i])
-      ++j;
-    entries.push_back({pixels[i], j - i});
-    i = j;
+  std::array<uint32_t, 256> tally;
+  for (size_t bucket = 0; bucket + 1 < start.size(); ++bucket) {
+    if (start[bucket] == start[bucket + 1])
+      continue;
+    tally.fill(0);
+    for (uint32_t k = start[bucket]; k < start[bucket + 1]; ++k)
+      ++tally[blues[k]];
+    for (uint32_t blue = 0; blue < 256; ++blue)
+      if (tally[blue] != 0)
+        entries.push_back({uint32_t(bucket) << 8 | blue, tally[blue]});
   }
   return entries;
+}
+
+// Entries [begin, end) in ascending order of one channel, ties kept in their
+// order: a counting sort, since the keys are bytes.
+void sortByChannel(std::vector<HistogramEntry>* entries, size_t begin, size_t end, int channel,
+                   std::vector<HistogramEntry>* scratch) {
+  std::array<size_t, 257> at{};
+  for (size_t i = begin; i < end; ++i)
+    ++at[size_t(component((*entries)[i].color, channel)) + 1];
+  for (size_t v = 1; v < at.size(); ++v)
+    at[v] += at[v - 1];
+  scratch->resize(end - begin);
+  for (size_t i = begin; i < end; ++i)
+    (*scratch)[at[component((*entries)[i].color, channel)]++] = (*entries)[i];
+  std::copy(scratch->begin(), scratch->end(), entries->begin() + long(begin));
 }
 
 // A box of median cut: a run of histogram entries and its bounds.
@@ -104,6 +134,7 @@ PaletteColor boxMean(const std::vector<HistogramEntry>& entries, const ColorBox&
 // side, until there are enough boxes or none can be split.
 std::vector<PaletteColor> medianCut(std::vector<HistogramEntry> entries, uint32_t maxColors) {
   std::vector<ColorBox> boxes{makeBox(entries, 0, entries.size())};
+  std::vector<HistogramEntry> scratch;
   while (boxes.size() < maxColors) {
     size_t chosen = boxes.size();
     uint64_t bestScore = 0;
@@ -118,10 +149,7 @@ std::vector<PaletteColor> medianCut(std::vector<HistogramEntry> entries, uint32_
       break;
     const ColorBox box = boxes[chosen];
     const int channel = box.longestChannel();
-    std::sort(entries.begin() + long(box.begin), entries.begin() + long(box.end),
-              [channel](const HistogramEntry& a, const HistogramEntry& b) {
-                return component(a.color, channel) < component(b.color, channel);
-              });
+    sortByChannel(&entries, box.begin, box.end, channel, &scratch);
     // The first entry at which half the pixels lie below, leaving both halves
     // at least one entry.
     size_t split = box.begin + 1;
@@ -236,10 +264,33 @@ int32_t sixteenths(int32_t sum) {
   return sum >= 0 ? (sum + 8) / 16 : -((-sum + 8) / 16);
 }
 
-void mapPlain(const RgbImage& image, NearestColor& nearest, std::vector<uint8_t>* indices) {
-  for (size_t i = 0; i < indices->size(); ++i) {
-    (*indices)[i] = nearest(image.rgb[3 * i], image.rgb[3 * i + 1], image.rgb[3 * i + 2]);
+// False when there was no memory for the table.
+bool mapPixels(const RgbImage& image, const std::vector<PaletteColor>& palette, size_t begin,
+               size_t end, std::vector<uint8_t>* indices) {
+  try {
+    NearestColor nearest(palette);
+    for (size_t i = begin; i < end; ++i) {
+      (*indices)[i] = nearest(image.rgb[3 * i], image.rgb[3 * i + 1], image.rgb[3 * i + 2]);
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
   }
+}
+
+// Each pixel on its own, so in slices on several threads, each with its own
+// table of remembered matches; the result is the same on any number.
+int32_t mapPlain(const RgbImage& image, const std::vector<PaletteColor>& palette,
+                 std::vector<uint8_t>* indices) {
+  const size_t slices = sliceCount(indices->size(), size_t(1) << 18);
+  std::vector<char> mapped(slices, 0);
+  runSlices(indices->size(), slices, [&](size_t slice, size_t begin, size_t end) {
+    mapped[slice] = mapPixels(image, palette, begin, end, indices);
+  });
+  for (char done : mapped)
+    if (!done)
+      return statusNoMemory;
+  return statusOk;
 }
 
 // Floyd-Steinberg: 7/16 of a pixel's error to the right, 3/16, 5/16 and 1/16
@@ -273,21 +324,45 @@ void mapDithered(const RgbImage& image, const std::vector<PaletteColor>& palette
   }
 }
 
+// The image's own colours darkest first, and every pixel's index among them.
+int32_t exactPalette(const RgbImage& image, const ColourCensus& census, IndexedImage* indexed) {
+  const std::vector<uint32_t>& colours = census.table.colours;
+  std::vector<PaletteColor> palette;
+  for (uint32_t colour : colours)
+    palette.push_back(unpacked(colour));
+  sortByLuminance(&palette);
+  // Place in first use to index in the sorted palette.
+  std::array<uint8_t, 256> index{};
+  for (size_t k = 0; k < palette.size(); ++k) {
+    const PaletteColor& c = palette[k];
+    uint32_t place = 0;
+    const int32_t status = colourPlace(census.table, packed(c.red, c.green, c.blue), &place);
+    if (status != statusOk)
+      return status;
+    index[place] = uint8_t(k);
+  }
+  const size_t count = size_t(image.width) * image.height;
+  const int32_t made = freshBytes(count, &indexed->indices);
+  if (made != statusOk)
+    return made;
+  const uint8_t* places = census.places.get();
+  for (size_t i = 0; i < count; ++i)
+    indexed->indices[i] = index[places[i]];
+  indexed->colors = std::move(palette);
+  return statusOk;
+}
+
 }  // namespace
 
 bool distinctColors(const RgbImage& image, uint32_t limit, std::vector<uint32_t>* colors) {
-  std::unordered_set<uint32_t> seen;
-  bool within = true;
-  for (size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
-    seen.insert(packed(image.rgb[i], image.rgb[i + 1], image.rgb[i + 2]));
-    if (seen.size() > limit) {
-      within = false;
-      break;
-    }
+  ColourCensus census;
+  if (countColours(image, std::min<uint32_t>(limit, 65535), false, &census) != statusOk) {
+    colors->clear();
+    return false;
   }
-  colors->assign(seen.begin(), seen.end());
+  *colors = std::move(census.table.colours);
   std::sort(colors->begin(), colors->end());
-  return within;
+  return census.within;
 }
 
 int32_t medianCutPalette(const RgbImage& image, uint32_t maxColors,
@@ -320,11 +395,11 @@ int32_t mapToPalette(const RgbImage& image, const std::vector<PaletteColor>& pal
     return statusBadFormat;
   try {
     indices->assign(image.rgb.size() / 3, 0);
-    NearestColor nearest(palette);
     if (dither) {
+      NearestColor nearest(palette);
       mapDithered(image, palette, nearest, indices);
     } else {
-      mapPlain(image, nearest, indices);
+      return mapPlain(image, palette, indices);
     }
     return statusOk;
   } catch (const std::bad_alloc&) {
@@ -351,9 +426,17 @@ int32_t quantizeImage(const RgbImage& image, int32_t bitsPerPixel, bool dither,
       indexed->colors = {{0, 0, 0}, {255, 255, 255}};
       return mapToPalette(grey, indexed->colors, dither, &indexed->indices);
     }
-    const int32_t status = medianCutPalette(image, maxColors, &indexed->colors);
-    if (status != statusOk)
-      return status;
+    // Few enough colours: each pixel's own, found from its place in the
+    // census rather than by a search.
+    ColourCensus census;
+    const int32_t counted = countColours(image, maxColors, true, &census);
+    if (counted != statusOk)
+      return counted;
+    if (census.within)
+      return exactPalette(image, census, indexed);
+    std::vector<PaletteColor> palette = medianCut(histogram(image), maxColors);
+    sortByLuminance(&palette);
+    indexed->colors = std::move(palette);
     return mapToPalette(image, indexed->colors, dither, &indexed->indices);
   } catch (const std::bad_alloc&) {
     return statusNoMemory;

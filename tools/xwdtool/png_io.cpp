@@ -1,17 +1,18 @@
 #include "png_io.h"
 
 #include <png.h>
-
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <vector>
 
 #include "alpha_composite.h"
+#include "colour_census.h"
 #include "image_limits.h"
+#include "png_rows.h"
 
 namespace xwdtool {
 
@@ -59,31 +60,55 @@ Status checkPngRoom(std::FILE* file, std::string* detail) {
   return statusTruncated;
 }
 
-bool allGrey(const RgbImage& image) {
-  for (size_t k = 0; k < image.rgb.size(); k += 3)
-    if (image.rgb[k] != image.rgb[k + 1] || image.rgb[k] != image.rgb[k + 2])
-      return false;
-  return true;
+void putBig32(std::vector<uint8_t>* out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out->push_back(uint8_t(value >> shift));
 }
 
-// The image's colours in order of first use, or false beyond 256.
-bool fewColours(const RgbImage& image, std::vector<uint8_t>* colormap,
-                std::vector<uint8_t>* indices) {
-  std::map<uint32_t, uint8_t> seen;
-  indices->resize(image.rgb.size() / 3);
-  for (size_t p = 0; p < indices->size(); ++p) {
-    const uint8_t* c = &image.rgb[p * 3];
-    const uint32_t key = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
-    auto found = seen.find(key);
-    if (found == seen.end()) {
-      if (seen.size() == 256)
-        return false;
-      found = seen.emplace(key, uint8_t(seen.size())).first;
-      colormap->insert(colormap->end(), c, c + 3);
-    }
-    (*indices)[p] = found->second;
+// Length, type, data and the CRC of type and data.
+Status writeChunk(std::FILE* file, const char* type, const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> chunk;
+  putBig32(&chunk, uint32_t(data.size()));
+  chunk.insert(chunk.end(), type, type + 4);
+  chunk.insert(chunk.end(), data.begin(), data.end());
+  putBig32(&chunk, uint32_t(crc32(0, chunk.data() + 4, uInt(chunk.size() - 4))));
+  return std::fwrite(chunk.data(), 1, chunk.size(), file) == chunk.size() ? statusOk
+                                                                          : statusWriteFailed;
+}
+
+Status writeHeaderChunks(std::FILE* file, const PngRowSource& source) {
+  static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (std::fwrite(signature, 1, sizeof signature, file) != sizeof signature)
+    return statusWriteFailed;
+  std::vector<uint8_t> header;
+  putBig32(&header, source.width);
+  putBig32(&header, source.height);
+  // Bit depth, colour type, then deflate, filter method 0, no interlace.
+  header.insert(header.end(), {source.bitDepth, source.colourType, 0, 0, 0});
+  Status status = writeChunk(file, "IHDR", header);
+  // The pixels are the screen's own values, which readers take as sRGB.
+  if (status == statusOk)
+    status = writeChunk(file, "sRGB", {0});
+  if (status == statusOk && source.colourType == pngPalette) {
+    std::vector<uint8_t> palette;
+    for (uint32_t colour : *source.colours)
+      palette.insert(palette.end(), {uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)});
+    status = writeChunk(file, "PLTE", palette);
   }
-  return true;
+  return status;
+}
+
+// The whole file, from the signature to IEND.
+Status writePngFile(std::FILE* file, const PngRowSource& source, const PngDeflateOptions& options,
+                    std::string* detail) {
+  Status status = writeHeaderChunks(file, source);
+  if (status == statusOk)
+    status = writePngImageData(file, source, options);
+  if (status == statusOk)
+    status = writeChunk(file, "IEND", {});
+  if (status == statusWriteFailed && detail != nullptr)
+    *detail = "the file refused the data";
+  return status;
 }
 
 }  // namespace
@@ -148,35 +173,43 @@ Status readPng(const char* path, RgbImage* image, std::string* detail, uint64_t*
   return statusOk;
 }
 
-Status writePng(std::FILE* file, const RgbImage& image, std::string* detail) {
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  png.width = image.width;
-  png.height = image.height;
-  std::vector<uint8_t> grey, colormap, indices;
-  const void* pixels = image.rgb.data();
-  const void* map = nullptr;
-  if (allGrey(image)) {
-    png.format = PNG_FORMAT_GRAY;
-    grey.resize(image.rgb.size() / 3);
-    for (size_t p = 0; p < grey.size(); ++p)
-      grey[p] = image.rgb[p * 3];
-    pixels = grey.data();
-  } else if (fewColours(image, &colormap, &indices)) {
-    png.format = PNG_FORMAT_RGB_COLORMAP;
-    png.colormap_entries = uint32_t(colormap.size() / 3);
-    pixels = indices.data();
-    map = colormap.data();
-  } else {
-    png.format = PNG_FORMAT_RGB;
+Status writePng(std::FILE* file, const RgbImage& image, std::string* detail,
+                const PngDeflateOptions& options) {
+  if (file == nullptr)
+    return statusNullArgument;
+  if (image.width < 1 || image.height < 1 || image.width > 0x7FFFFFFF ||
+      image.height > 0x7FFFFFFF) {
+    if (detail != nullptr)
+      *detail = "PNG images have at least one row and column";
+    return statusBadFormat;
   }
-  if (!png_image_write_to_stdio(&png, file, 0, pixels, 0, map)) {
-    keepMessage(png, detail);
-    png_image_free(&png);
-    return statusWriteFailed;
-  }
-  return statusOk;
+  // Grey when every pixel is; a palette when the colours fit in one.
+  ColourCensus census;
+  Status status = countColours(image, 256, true, &census);
+  const PngColourType type = !census.within ? pngRgb : census.grey ? pngGrey : pngPalette;
+  PngRowSource source;
+  if (status == statusOk)
+    status = pngRowSourceFor(image, type, &census, &source);
+  return status == statusOk ? writePngFile(file, source, options, detail) : status;
+}
+
+Status writePngValues(std::FILE* file, const XwdValueImage& image, std::string* detail,
+                      const PngDeflateOptions& options) {
+  if (file == nullptr || image.bitmap == nullptr)
+    return statusNullArgument;
+  const ValueCensus& census = image.census;
+  if (image.width < 1 || image.height < 1 || census.colours.empty())
+    return statusBadFormat;
+  // What each value becomes: its grey level, or its colour's index.
+  const PngColourType type = census.grey ? pngGrey : pngPalette;
+  uint8_t map[256];
+  for (uint32_t v = 0; v < 256; ++v)
+    map[v] = type == pngGrey ? image.colours[v][0] : census.place[v];
+  PngRowSource source;
+  const Status status =
+      pngRowSourceForValues(image.width, image.height, xwdHostBitmapPixels(image.bitmap), type,
+                            &census.colours, map, &source);
+  return status == statusOk ? writePngFile(file, source, options, detail) : status;
 }
 
 }  // namespace xwdtool

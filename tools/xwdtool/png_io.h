@@ -1,13 +1,16 @@
-// PNG files through libpng: any PNG it reads, as 8-bit RGB; written as grey,
-// palette or RGB, whichever holds the image exactly in the least room.
+// PNG files: any PNG libpng reads, as 8-bit RGB; written as grey, palette or
+// RGB, whichever holds the image exactly in the least room, deflated on
+// several threads (png_idat.h).
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "png_idat.h"
 #include "rgb_image.h"
 #include "status_names.h"
+#include "xwd_values.h"
 
 namespace xwdtool {
 
@@ -19,6 +22,13 @@ bool looksLikePng(const unsigned char* bytes, size_t count);
 // statusTruncated for a file too short for its rows, before any allocation.
 Status readPng(const char* path, RgbImage* image, std::string* detail,
                uint64_t* composited = nullptr);
-Status writePng(std::FILE* file, const RgbImage& image, std::string* detail);
+// statusWriteFailed when the file refuses the data, statusNoMemory.
+Status writePng(std::FILE* file, const RgbImage& image, std::string* detail,
+                const PngDeflateOptions& options = PngDeflateOptions{});
+
+// An image of byte values with each value's colour, written as writePng
+// writes the image those colours make (a palette or grey), byte for byte.
+Status writePngValues(std::FILE* file, const XwdValueImage& image, std::string* detail,
+                      const PngDeflateOptions& options = PngDeflateOptions{});
 
 }  // namespace xwdtool

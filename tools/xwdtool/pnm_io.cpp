@@ -211,9 +211,17 @@ Status readPnm(const char* path, RgbImage* image, std::string* detail, uint64_t*
     return status;
   uint64_t translucent = 0;
   RgbImage read;
-  read.width = uint32_t(header.width);
-  read.height = uint32_t(header.height);
-  read.rgb.resize(size_t(header.width * header.height * 3));
+  status = makeRgbImage(uint32_t(header.width), uint32_t(header.height), &read);
+  if (status != statusOk)
+    return status;
+  // 8-bit RGB as the tool holds it (P6, or P7 of depth 3, at maxval 255):
+  // the file's bytes are the image's, read in one piece.
+  if (!plain && header.depth == 3 && header.maxval == 255) {
+    if (std::fread(read.rgb.data(), 1, read.rgb.size(), file.get()) != read.rgb.size())
+      return statusTruncated;
+    *image = std::move(read);
+    return statusOk;
+  }
   std::vector<uint64_t> tuple(static_cast<size_t>(samples));
   std::vector<uint8_t> raw(static_cast<size_t>(rowBytes));
   for (uint64_t y = 0; y < header.height; ++y) {
@@ -258,8 +266,7 @@ Status readPnm(const char* path, RgbImage* image, std::string* detail, uint64_t*
   return statusOk;
 }
 
-Status writePnm(std::FILE* file, const RgbImage& image, PnmKind kind) {
-  const uint32_t w = image.width, h = image.height;
+Status writePnmHeader(std::FILE* file, uint32_t w, uint32_t h, PnmKind kind) {
   int written = 0;
   switch (kind) {
     case PnmKind::pbm:
@@ -276,7 +283,12 @@ Status writePnm(std::FILE* file, const RgbImage& image, PnmKind kind) {
           file, "P7\nWIDTH %u\nHEIGHT %u\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n", w, h);
       break;
   }
-  if (written < 0)
+  return written < 0 ? statusWriteFailed : statusOk;
+}
+
+Status writePnm(std::FILE* file, const RgbImage& image, PnmKind kind) {
+  const uint32_t w = image.width, h = image.height;
+  if (writePnmHeader(file, w, h, kind) != statusOk)
     return statusWriteFailed;
   if (kind == PnmKind::ppm || kind == PnmKind::pam)
     return std::fwrite(image.rgb.data(), 1, image.rgb.size(), file) == image.rgb.size()

@@ -25,5 +25,7 @@ Status readPnm(const char* path, RgbImage* image, std::string* detail,
 
 // PGM takes the luma of a colour pixel, PBM its luma below one half as black.
 Status writePnm(std::FILE* file, const RgbImage& image, PnmKind kind);
+// writePnm's header alone, for rows written after it as they come.
+Status writePnmHeader(std::FILE* file, uint32_t width, uint32_t height, PnmKind kind);
 
 }  // namespace xwdtool

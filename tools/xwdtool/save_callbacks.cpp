@@ -38,7 +38,38 @@ int32_t x11BitmapPad(int32_t width) {
   }
 }
 
-// The source's pixels (blue, green, red) as the quantiser's red, green, blue.
+// Where the source's pixels are, and the order of their bytes.
+struct SourcePixels {
+  const uint8_t* pixels = nullptr;
+  size_t stride = 0;
+  int red = 2, blue = 0;  // byte of each within a pixel; green is byte 1
+};
+
+Status findSourcePixels(HostBitmap* source, const SaveSettings& settings, SourcePixels* found) {
+  const BitmapShape shape = shapeOf(source);
+  if (settings.image != nullptr) {
+    const RgbImage& image = *settings.image;
+    if (int64_t(image.width) != shape.width || int64_t(image.height) != shape.height ||
+        image.rgb.size() != size_t(image.width) * image.height * 3)
+      return statusBadFormat;
+    *found = SourcePixels{image.rgb.data(), size_t(image.width) * 3, 0, 2};
+    return statusOk;
+  }
+  const uint8_t* pixels = xwdHostBitmapPixels(source);
+  if (pixels == nullptr)
+    return statusNullArgument;
+  *found = SourcePixels{pixels, size_t(shape.bytesPerLine), 2, 0};
+  return statusOk;
+}
+
+SaveSettings settingsOf(uint64_t convertParamA) {
+  SaveSettings settings;
+  if (convertParamA != 0)
+    settings = *reinterpret_cast<const SaveSettings*>(uintptr_t(convertParamA));
+  return settings;
+}
+
+// The source's pixels as the quantiser's red, green, blue.
 RgbImage rgbFromSource(const uint8_t* pixels, const BitmapShape& source) {
   RgbImage image{uint32_t(source.width), uint32_t(source.height), {}};
   image.rgb.resize(size_t(source.width) * size_t(source.height) * 3);
@@ -55,11 +86,15 @@ RgbImage rgbFromSource(const uint8_t* pixels, const BitmapShape& source) {
 }
 
 // Depths 1, 4 and 8: palette indices packed into the converted rows.
-Status convertIndexed(const uint8_t* pixels, const BitmapShape& source, int32_t bitsPerPixel,
-                      bool dither, uint8_t* rows, int32_t rowLength, ColorQuad* colors) {
+Status convertIndexed(const SourcePixels& from, const SaveSettings& settings,
+                      const BitmapShape& source, int32_t bitsPerPixel, uint8_t* rows,
+                      int32_t rowLength, ColorQuad* colors) {
   IndexedImage indexed;
   const Status status =
-      quantizeImage(rgbFromSource(pixels, source), bitsPerPixel, dither, &indexed);
+      settings.image != nullptr
+          ? quantizeImage(*settings.image, bitsPerPixel, settings.dither, &indexed)
+          : quantizeImage(rgbFromSource(from.pixels, source), bitsPerPixel, settings.dither,
+                          &indexed);
   if (status != statusOk)
     return status;
   for (size_t i = 0; i < indexed.colors.size(); ++i) {
@@ -67,6 +102,12 @@ Status convertIndexed(const uint8_t* pixels, const BitmapShape& source, int32_t 
         ColorQuad{indexed.colors[i].blue, indexed.colors[i].green, indexed.colors[i].red, 0};
   }
   const uint8_t* index = indexed.indices.data();
+  if (bitsPerPixel == 8) {
+    for (int32_t y = 0; y < source.height; ++y)
+      std::memcpy(rows + size_t(y) * size_t(rowLength), index + size_t(y) * size_t(source.width),
+                  size_t(source.width));
+    return statusOk;
+  }
   for (int32_t y = 0; y < source.height; ++y) {
     uint8_t* row = rows + size_t(y) * size_t(rowLength);
     for (int32_t x = 0; x < source.width; ++x, ++index) {
@@ -86,39 +127,54 @@ Status convertIndexed(const uint8_t* pixels, const BitmapShape& source, int32_t 
   return statusOk;
 }
 
-// Depths 16, 24 and 32: each pixel on its own.
-void convertDirect(const uint8_t* pixels, const BitmapShape& source, int32_t bitsPerPixel,
-                   uint8_t* rows, int32_t rowLength) {
-  for (int32_t y = 0; y < source.height; ++y) {
-    const uint8_t* in = pixels + size_t(y) * size_t(source.bytesPerLine);
-    uint8_t* out = rows + size_t(y) * size_t(rowLength);
-    for (int32_t x = 0; x < source.width; ++x, in += 3) {
-      switch (bitsPerPixel) {
-        case 16: {
-          const uint16_t word = packRgb565(in[2], in[1], in[0]);
-          *out++ = uint8_t(word >> 8);
-          *out++ = uint8_t(word);
-          break;
-        }
-        case 24:
-          out[0] = in[2];
-          out[1] = in[1];
-          out[2] = in[0];
-          out += 3;
-          break;
-        default:
-          out[0] = 0;
-          out[1] = in[2];
-          out[2] = in[1];
-          out[3] = in[0];
-          out += 4;
-          break;
+// Depths 16, 24 and 32: one row of the source, each pixel on its own.
+void convertDirectRow(const SourcePixels& from, int32_t width, int32_t y, int32_t bitsPerPixel,
+                      uint8_t* out) {
+  const uint8_t* in = from.pixels + size_t(y) * from.stride;
+  const int red = from.red, blue = from.blue;
+  switch (bitsPerPixel) {
+    case 16:
+      for (int32_t x = 0; x < width; ++x, in += 3, out += 2) {
+        const uint16_t word = packRgb565(in[red], in[1], in[blue]);
+        out[0] = uint8_t(word >> 8);
+        out[1] = uint8_t(word);
       }
-    }
+      break;
+    case 24:
+      if (red == 0) {
+        std::memcpy(out, in, size_t(width) * 3);
+        break;
+      }
+      for (int32_t x = 0; x < width; ++x, in += 3, out += 3) {
+        out[0] = in[red];
+        out[1] = in[1];
+        out[2] = in[blue];
+      }
+      break;
+    default:
+      for (int32_t x = 0; x < width; ++x, in += 3, out += 4) {
+        out[0] = 0;
+        out[1] = in[red];
+        out[2] = in[1];
+        out[3] = in[blue];
+      }
+      break;
   }
 }
 
 }  // namespace
+
+Status shapeBitmap(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t bytesPerLine,
+                   HostBitmap** bitmap) {
+  if (height < 0)
+    return statusBadFormat;
+  // No rows are stored, so none are allocated; the host keeps the height it
+  // was made with (0) for its own bounds, the record says the real one.
+  const Status status = xwdHostBitmapCreate(width, 0, bitsPerPixel, bytesPerLine, bitmap);
+  if (status == statusOk)
+    XWD_SET_FIELD(*bitmap, HostBitmap, height, &height);
+  return status;
+}
 
 Status saveRowLength(int32_t formatCode, int32_t width, int32_t bitsPerPixel, int32_t* length) {
   if (length == nullptr)
@@ -147,41 +203,41 @@ Status toolPrepareSave(HostBitmap* source, HostBitmap** convertedBitmap, int32_t
       conversionContext == nullptr) {
     return statusNullArgument;
   }
-  SaveSettings settings;
-  if (convertParamA != 0)
-    settings = *reinterpret_cast<const SaveSettings*>(uintptr_t(convertParamA));
+  const SaveSettings settings = settingsOf(convertParamA);
   const BitmapShape shape = shapeOf(source);
-  const uint8_t* pixels = xwdHostBitmapPixels(source);
-  if (pixels == nullptr)
-    return statusNullArgument;
+  SourcePixels from;
+  Status status = findSourcePixels(source, settings, &from);
+  if (status != statusOk)
+    return status;
   if (shape.bitsPerPixel != 24)
     return statusBadBitsPerPixel;
   if (shape.width < 1 || shape.height < 0 ||
-      int64_t(shape.bytesPerLine) < int64_t(shape.width) * 3) {
+      (settings.image == nullptr && int64_t(shape.bytesPerLine) < int64_t(shape.width) * 3)) {
     return statusBadFormat;
   }
   int32_t rowLength = 0;
-  Status status = saveRowLength(settings.formatCode, shape.width, bitsPerPixel, &rowLength);
+  status = saveRowLength(settings.formatCode, shape.width, bitsPerPixel, &rowLength);
   if (status != statusOk)
     return status;
 
   HostBitmap* converted = nullptr;
-  status = xwdHostBitmapCreate(shape.width, shape.height, bitsPerPixel, rowLength, &converted);
+  const bool indexed = bitsPerPixel <= 8;
+  status = indexed
+               ? xwdHostBitmapCreate(shape.width, shape.height, bitsPerPixel, rowLength, &converted)
+               : shapeBitmap(shape.width, shape.height, bitsPerPixel, rowLength, &converted);
   if (status != statusOk)
     return status;
   auto* context = new (std::nothrow) ConversionContext{};
   auto* buffer = new (std::nothrow) uint8_t[size_t(rowLength)]{};
   if (context == nullptr || buffer == nullptr) {
     status = statusNoMemory;
-  } else if (bitsPerPixel <= 8) {
+  } else if (indexed) {
     try {
-      status = convertIndexed(pixels, shape, bitsPerPixel, settings.dither,
-                              xwdHostBitmapPixels(converted), rowLength, context->colors);
+      status = convertIndexed(from, settings, shape, bitsPerPixel, xwdHostBitmapPixels(converted),
+                              rowLength, context->colors);
     } catch (const std::bad_alloc&) {
       status = statusNoMemory;
     }
-  } else {
-    convertDirect(pixels, shape, bitsPerPixel, xwdHostBitmapPixels(converted), rowLength);
   }
   if (status != statusOk) {
     delete[] buffer;
@@ -195,9 +251,9 @@ Status toolPrepareSave(HostBitmap* source, HostBitmap** convertedBitmap, int32_t
   return statusOk;
 }
 
-Status toolFetchSaveRow(HostBitmap* /*source*/, HostBitmap* convertedBitmap, uint8_t* rowBuffer,
+Status toolFetchSaveRow(HostBitmap* source, HostBitmap* convertedBitmap, uint8_t* rowBuffer,
                         int32_t rowIndex, int32_t rowCount, uint32_t /*flags*/,
-                        uint64_t /*convertParamA*/, uint64_t /*convertParamB*/,
+                        uint64_t convertParamA, uint64_t /*convertParamB*/,
                         ConversionContext* /*conversionContext*/) {
   if (convertedBitmap == nullptr || rowBuffer == nullptr)
     return statusNullArgument;
@@ -208,6 +264,19 @@ Status toolFetchSaveRow(HostBitmap* /*source*/, HostBitmap* convertedBitmap, uin
   // The buffer holds one row.
   if (rowCount != 1 || rowIndex < 0 || rowIndex >= shape.height)
     return statusBadFormat;
+  if (shape.bitsPerPixel > 8) {
+    if (source == nullptr)
+      return statusNullArgument;
+    const BitmapShape from = shapeOf(source);
+    SourcePixels found;
+    const Status status = findSourcePixels(source, settingsOf(convertParamA), &found);
+    if (status != statusOk)
+      return status;
+    if (from.width != shape.width || from.height != shape.height || from.bitsPerPixel != 24)
+      return statusBadFormat;
+    convertDirectRow(found, shape.width, rowIndex, shape.bitsPerPixel, rowBuffer);
+    return statusOk;
+  }
   std::memcpy(rowBuffer, pixels + size_t(rowIndex) * size_t(shape.bytesPerLine),
               size_t(shape.bytesPerLine));
   return statusOk;

@@ -1,6 +1,8 @@
 // The tool's save callbacks: prepareSave turns a 24-bit source bitmap (bytes
 // blue, green, red per pixel) into a bitmap at the depth to write, with its
 // colour table; fetchSaveRow hands out its rows; finishSave releases them.
+// At 16, 24 and 32 bits the converted bitmap has no rows of its own: each
+// row is converted from the source as the writer fetches it.
 //
 // Rows of the converted bitmap:
 //   1 bit   pixels packed most significant bit first
@@ -20,6 +22,7 @@
 
 #include <cstdint>
 
+#include "rgb_image.h"
 #include "xwdfilter/xwdfilter.h"
 
 namespace xwdtool {
@@ -29,7 +32,17 @@ namespace xwdtool {
 struct SaveSettings {
   int32_t formatCode = formatX11Dump;  // the version decides the row padding
   bool dither = false;                 // error diffusion when colours must go
+  // The source's pixels as the tool holds them (red, green, blue), so that
+  // they need no copy into the source bitmap, which then only gives the
+  // shape; null: the source bitmap's own pixels.
+  const RgbImage* image = nullptr;
 };
+
+// A bitmap record of the given shape with no rows of its own, for the module
+// to read the shape from when the rows are made elsewhere: a source whose
+// pixels are in SaveSettings.image, or a conversion made row by row.
+Status shapeBitmap(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t bytesPerLine,
+                   HostBitmap** bitmap);
 
 // Bytes of one converted row; statusBadFormat when it does not fit 31 bits.
 Status saveRowLength(int32_t formatCode, int32_t width, int32_t bitsPerPixel, int32_t* length);

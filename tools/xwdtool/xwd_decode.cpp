@@ -82,6 +82,25 @@ int32_t describeXwd(const XwdModule& module, const char* path, XwdInfo* info) {
   return status;
 }
 
+namespace {
+
+// The checks made of a described file before any memory is taken for its
+// image; seen gets what the header leaves open or refuses.
+Status checkDecode(const XwdHostPixelDescription& description, XwdDecodeReport* seen) {
+  seen->notes = description.notes;
+  seen->problem = description.problem;
+  if (!seen->problem.empty())
+    return statusInconsistentHeader;
+  Status status = checkImageSize(description.width, description.height);
+  // A file too short for the image its header promises would fail part way,
+  // after the module and the tool had taken memory for all of it.
+  if (status == statusOk)
+    status = checkRoom(description, &seen->problem);
+  return status;
+}
+
+}  // namespace
+
 int32_t decodeXwd(const XwdModule& module, const char* path, RgbImage* image, XwdInfo* info,
                   XwdDecodeReport* report) {
   if (module.load == nullptr || image == nullptr)
@@ -94,24 +113,10 @@ int32_t decodeXwd(const XwdModule& module, const char* path, RgbImage* image, Xw
   if (info != nullptr)
     *info = found;
   XwdDecodeReport seen;
-  seen.notes = description.notes;
-  seen.problem = description.problem;
-  if (!seen.problem.empty())
-    status = statusInconsistentHeader;
-  if (status == statusOk)
-    status = checkImageSize(description.width, description.height);
-  if (status == statusOk)
-    status = checkRoom(description, &seen.problem);
+  status = checkDecode(description, &seen);
   RgbImage out;
-  if (status == statusOk) {
-    out.width = description.width;
-    out.height = description.height;
-    try {
-      out.rgb.resize(size_t(out.width) * out.height * 3);
-    } catch (const std::bad_alloc&) {
-      status = statusNoMemory;
-    }
-  }
+  if (status == statusOk)
+    status = makeRgbImage(description.width, description.height, &out);
   if (status == statusOk) {
     XwdHostRgbLoad loaded{};
     status = xwdHostLoadRgb(module.load, path, &description, out.rgb.data(),
@@ -123,6 +128,30 @@ int32_t decodeXwd(const XwdModule& module, const char* path, RgbImage* image, Xw
     *report = seen;
   if (status == statusOk)
     *image = std::move(out);
+  return status;
+}
+
+int32_t decodeXwdRows(const XwdModule& module, const char* path, XwdRowsStart start,
+                      XwdHostRgbRowSink sink, void* context, XwdDecodeReport* report) {
+  if (module.load == nullptr || start == nullptr || sink == nullptr)
+    return statusNullArgument;
+  XwdInfo found;
+  XwdHostPixelDescription description;
+  Status status = describeOpen(module, path, &found, &description);
+  if (status != statusOk)
+    return status;
+  XwdDecodeReport seen;
+  status = checkDecode(description, &seen);
+  if (status == statusOk)
+    status = start(context, description.width, description.height);
+  if (status == statusOk) {
+    XwdHostRgbLoad loaded{};
+    status = xwdHostLoadRgbRows(module.load, path, &description, sink, context, &loaded);
+    seen.undescribedPixels = loaded.undescribedPixels;
+  }
+  xwdHostDescriptionRelease(&description);
+  if (report != nullptr)
+    *report = seen;
   return status;
 }
 

@@ -39,4 +39,12 @@ int32_t describeXwd(const XwdModule& module, const char* path, XwdInfo* info);
 int32_t decodeXwd(const XwdModule& module, const char* path, RgbImage* image, XwdInfo* info,
                   XwdDecodeReport* report = nullptr);
 
+// Told the image's size once the header has passed, before the first row.
+typedef Status (*XwdRowsStart)(void* context, uint32_t width, uint32_t height);
+// decodeXwd with every row handed to sink as it arrives instead of kept: no
+// image of the whole file is made. start and sink get context; report is
+// decodeXwd's.
+int32_t decodeXwdRows(const XwdModule& module, const char* path, XwdRowsStart start,
+                      XwdHostRgbRowSink sink, void* context, XwdDecodeReport* report = nullptr);
+
 }  // namespace xwdtool

@@ -17,23 +17,13 @@ bool validImage(const RgbImage& image) {
          image.rgb.size() / 3 == uint64_t(image.width) * image.height;
 }
 
-// The RgbImage as the 24-bit source bitmap of a save: blue, green, red.
+// The 24-bit source bitmap of a save: the shape only, since the callbacks
+// read the pixels from the RgbImage itself (SaveSettings.image).
 Status makeSourceBitmap(const RgbImage& image, HostBitmap** bitmap) {
   if (uint64_t(image.width) * 3 > INT32_MAX)
     return statusBadFormat;
   const int32_t line = int32_t(image.width * 3);
-  const Status status =
-      xwdHostBitmapCreate(int32_t(image.width), int32_t(image.height), 24, line, bitmap);
-  if (status != statusOk)
-    return status;
-  uint8_t* out = xwdHostBitmapPixels(*bitmap);
-  const uint8_t* in = image.rgb.data();
-  for (size_t i = 0; i < image.rgb.size(); i += 3) {
-    out[i] = in[i + 2];
-    out[i + 1] = in[i + 1];
-    out[i + 2] = in[i];
-  }
-  return statusOk;
+  return shapeBitmap(int32_t(image.width), int32_t(image.height), 24, line, bitmap);
 }
 
 }  // namespace
@@ -52,6 +42,7 @@ int32_t encodeXwd(const XwdModule& module, const RgbImage& image, const char* pa
   SaveSettings settings;
   settings.formatCode = options.formatCode;
   settings.dither = options.dither;
+  settings.image = &image;
   // On the heap: the record is nearly a kilobyte.
   auto* request = new (std::nothrow) SaveRequest{};
   if (request == nullptr) {

@@ -150,6 +150,15 @@ Status xwdHostLoadRgb(FltLoadEntry load, const char* path,
                       const XwdHostPixelDescription* description, uint8_t* rgb, uint64_t stride,
                       XwdHostRgbLoad* result);
 
+/* Takes each converted row: its index and width x 3 bytes of RGB, valid
+   until it returns. A status other than statusOk stops the load with it. */
+typedef Status (*XwdHostRgbRowSink)(void* context, uint32_t rowIndex, const uint8_t* rgb);
+/* xwdHostLoadRgb with every row handed to sink as it is converted, through
+   a buffer of one row, so that no image of the whole file is made. */
+Status xwdHostLoadRgbRows(FltLoadEntry load, const char* path,
+                          const XwdHostPixelDescription* description, XwdHostRgbRowSink sink,
+                          void* context, XwdHostRgbLoad* result);
+
 #ifdef __cplusplus
 }
 #endif
