@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "dump_bytes.h"
+#include "expect_status.h"
 #include "host_test_support.h"
 #include "rgb_decode_support.h"
 #include "x_image_writer.h"
@@ -48,7 +49,7 @@ TEST(PixelDescription, Version7FieldsColormapAndSizes) {
   const bytes file = ximage::x11File(image);
 
   XwdHostPixelDescription d;
-  ASSERT_EQ(describeBytes(file, &d), statusOk);
+  ASSERT_STATUS(describeBytes(file, &d), statusOk);
   EXPECT_EQ(d.formatCode, formatX11Dump);
   EXPECT_EQ(d.layout, uint32_t(xwdHostLayoutXYPixmap));
   EXPECT_EQ(d.width, 37u);
@@ -83,11 +84,11 @@ TEST(PixelDescription, Version7FieldsColormapAndSizes) {
   EXPECT_EQ(d.colors[3].blue, 0x8080);
   EXPECT_EQ(d.colors[15].flags, 7);
   EXPECT_EQ(d.colors[15].pad, 0);
-  EXPECT_EQ(xwdHostDescriptionRelease(&d), statusOk);
+  EXPECT_STATUS(xwdHostDescriptionRelease(&d), statusOk);
   EXPECT_EQ(d.colors, nullptr);
   EXPECT_EQ(d.colorCount, 0u);
-  EXPECT_EQ(xwdHostDescriptionRelease(&d), statusOk);  // harmless again
-  EXPECT_EQ(xwdHostDescriptionRelease(nullptr), statusNullArgument);
+  EXPECT_STATUS(xwdHostDescriptionRelease(&d), statusOk);  // harmless again
+  EXPECT_STATUS(xwdHostDescriptionRelease(nullptr), statusNullArgument);
 }
 
 TEST(PixelDescription, ZPixmapSizesAndMasks) {
@@ -103,7 +104,7 @@ TEST(PixelDescription, ZPixmapSizesAndMasks) {
   image.blueMask = 0xFF0000;
   image.pixels.assign(10, 0);
   XwdHostPixelDescription d;
-  ASSERT_EQ(describeBytes(ximage::x11File(image), &d), statusOk);
+  ASSERT_STATUS(describeBytes(ximage::x11File(image), &d), statusOk);
   EXPECT_EQ(d.layout, uint32_t(xwdHostLayoutZPixmap));
   EXPECT_EQ(d.redMask, 0xFFu);
   EXPECT_EQ(d.greenMask, 0xFF00u);
@@ -128,7 +129,7 @@ TEST(PixelDescription, Version6Fields) {
   image.pixels.assign(30, 1);
   const bytes file = ximage::x10File(image);
   XwdHostPixelDescription d;
-  ASSERT_EQ(describeBytes(file, &d), statusOk);
+  ASSERT_STATUS(describeBytes(file, &d), statusOk);
   EXPECT_EQ(d.formatCode, formatX10Dump);
   EXPECT_EQ(d.layout, uint32_t(xwdHostLayoutZPixmap));
   EXPECT_EQ(d.width, 10u);
@@ -160,7 +161,7 @@ TEST(PixelDescription, Version6Fields) {
   image.format = 0;
   image.planes = 3;
   image.colormap.clear();
-  ASSERT_EQ(describeBytes(ximage::x10File(image), &d), statusOk);
+  ASSERT_STATUS(describeBytes(ximage::x10File(image), &d), statusOk);
   EXPECT_EQ(d.layout, uint32_t(xwdHostLayoutXYPixmap));
   EXPECT_EQ(d.bytesPerLine, 4u);
   EXPECT_EQ(d.deliveredRowBytes, 4u);
@@ -219,13 +220,13 @@ TEST(PixelDescription, FilesThatCannotBeDescribed) {
     SCOPED_TRACE(c.what);
     XwdHostPixelDescription d;
     std::memset(&d, 0x5A, sizeof d);
-    EXPECT_EQ(describeBytes(c.file, &d), c.status);
+    EXPECT_STATUS(describeBytes(c.file, &d), c.status);
     EXPECT_EQ(d.colors, nullptr);
     EXPECT_EQ(d.colorCount, 0u);
   }
   XwdHostPixelDescription d;
-  EXPECT_EQ(xwdHostDescribe(XWD_NO_FILE, &d), statusNullArgument);
-  EXPECT_EQ(xwdHostDescribe(XWD_NO_FILE, nullptr), statusNullArgument);
+  EXPECT_STATUS(xwdHostDescribe(XWD_NO_FILE, &d), statusNullArgument);
+  EXPECT_STATUS(xwdHostDescribe(XWD_NO_FILE, nullptr), statusNullArgument);
 }
 
 // A version 7 header of 100 bytes that says 6 is version 6, as the module
@@ -234,7 +235,7 @@ TEST(PixelDescription, VersionToldApartAsTheModuleDoes) {
   testdump::X10Fields f;
   f.header_size = 100;
   XwdHostPixelDescription d;
-  ASSERT_EQ(describeBytes(testdump::x10Header(f), &d), statusOk);
+  ASSERT_STATUS(describeBytes(testdump::x10Header(f), &d), statusOk);
   EXPECT_EQ(d.formatCode, formatX10Dump);
   EXPECT_EQ(d.dataOffset, 100u);
   xwdHostDescriptionRelease(&d);
@@ -248,7 +249,7 @@ TEST(PixelDescription, TooManyColormapEntriesAreNotRead) {
   bytes file = testdump::x11Header(f);
   file.resize(file.size() + 8, 0);
   XwdHostPixelDescription d;
-  ASSERT_EQ(describeBytes(file, &d), statusOk);
+  ASSERT_STATUS(describeBytes(file, &d), statusOk);
   EXPECT_EQ(d.colorCount, 0u);
   EXPECT_EQ(d.colors, nullptr);
   EXPECT_EQ(d.dataOffset, 100u + 12 * 65537u);
@@ -264,7 +265,7 @@ TEST(PixelDescription, TooManyColormapEntriesAreNotRead) {
   for (uint32_t k = 0; k < 65536; ++k)
     testdump::append(file, testdump::x11ColorBig(k, uint16_t(k), 0, 0));
   file.resize(file.size() + 16, 0);
-  ASSERT_EQ(describeBytes(file, &d), statusOk);
+  ASSERT_STATUS(describeBytes(file, &d), statusOk);
   EXPECT_STREQ(d.problem, "");
   ASSERT_EQ(d.colorCount, 65536u);
   EXPECT_EQ(d.colors[65535].pixel, 65535u);
@@ -300,7 +301,7 @@ TEST(PixelDescription, WidestBitRowsWithTurnedUnits) {
     bytes file = testdump::x11Header(f);
     file.resize(file.size() + 64, 0);
     XwdHostPixelDescription d;
-    ASSERT_EQ(describeBytes(file, &d), statusOk);
+    ASSERT_STATUS(describeBytes(file, &d), statusOk);
     if (c.shown)
       EXPECT_STREQ(d.problem, "");
     else
@@ -341,7 +342,7 @@ TEST(PixelDescription, WindowNames) {
     if (c.fileCut)
       file.resize(c.fileCut);
     XwdHostPixelDescription d;
-    ASSERT_EQ(describeBytes(file, &d), statusOk);
+    ASSERT_STATUS(describeBytes(file, &d), statusOk);
     EXPECT_EQ(std::string(d.windowName), c.name);
     EXPECT_EQ(d.windowName[XWD_HOST_NAME_BYTES - 1], '\0');
     EXPECT_EQ(d.notes, c.notes);
@@ -353,7 +354,7 @@ TEST(PixelDescription, WindowNames) {
   old.nameBytes = std::string(270, 'v');
   old.pixels = {0};
   XwdHostPixelDescription d;
-  ASSERT_EQ(describeBytes(ximage::x10File(old), &d), statusOk);
+  ASSERT_STATUS(describeBytes(ximage::x10File(old), &d), statusOk);
   EXPECT_EQ(std::string(d.windowName), std::string(255, 'v'));
   EXPECT_EQ(d.notes, uint32_t(xwdHostNoteNameCut));
   xwdHostDescriptionRelease(&d);
@@ -363,16 +364,16 @@ TEST(PixelDescription, NoteTexts) {
   for (uint32_t note :
        {xwdHostNoteColoursWithoutColormap, xwdHostNoteNoMasks, xwdHostNoteNameCut}) {
     const char* text = nullptr;
-    EXPECT_EQ(xwdHostNoteText(note, &text), statusOk);
+    EXPECT_STATUS(xwdHostNoteText(note, &text), statusOk);
     ASSERT_NE(text, nullptr);
     EXPECT_GT(std::strlen(text), 10u);
   }
   const char* text = "x";
-  EXPECT_EQ(xwdHostNoteText(8, &text), statusBadFormat);
+  EXPECT_STATUS(xwdHostNoteText(8, &text), statusBadFormat);
   EXPECT_EQ(text, nullptr);
-  EXPECT_EQ(xwdHostNoteText(xwdHostNoteColoursWithoutColormap | xwdHostNoteNoMasks, &text),
-            statusBadFormat);
-  EXPECT_EQ(xwdHostNoteText(xwdHostNoteNoMasks, nullptr), statusNullArgument);
+  EXPECT_STATUS(xwdHostNoteText(xwdHostNoteColoursWithoutColormap | xwdHostNoteNoMasks, &text),
+                statusBadFormat);
+  EXPECT_STATUS(xwdHostNoteText(xwdHostNoteNoMasks, nullptr), statusNullArgument);
 }
 
 // Headers the module may read but whose pixels have no meaning X gives them:
@@ -556,17 +557,18 @@ TEST(PixelDescription, HeadersWhosePixelsCannotBeShown) {
   for (const Refusal& c : refusals()) {
     SCOPED_TRACE(c.what);
     XwdHostPixelDescription d;
-    ASSERT_EQ(describeBytes(c.file, &d), statusOk);
+    ASSERT_STATUS(describeBytes(c.file, &d), statusOk);
     const std::string problem = d.problem;
     for (const std::string& part : c.named)
       EXPECT_NE(problem.find(part), std::string::npos) << problem;
     EXPECT_EQ(problem.find('\n'), std::string::npos);
     XwdHostRgbConverter* converter = reinterpret_cast<XwdHostRgbConverter*>(&d);
-    EXPECT_EQ(xwdHostRgbConverterCreate(&d, nullptr, &converter), xwdHostStatusInconsistentHeader);
+    EXPECT_STATUS(xwdHostRgbConverterCreate(&d, nullptr, &converter),
+                  xwdHostStatusInconsistentHeader);
     EXPECT_EQ(converter, nullptr);
     xwdHostDescriptionRelease(&d);
     const rgbtest::Decoded got = rgbtest::decode(c.file);
-    EXPECT_EQ(got.load, xwdHostStatusInconsistentHeader);
+    EXPECT_STATUS(got.load, xwdHostStatusInconsistentHeader);
     EXPECT_EQ(got.rows, 0u);
   }
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "dump_bytes.h"
+#include "expect_status.h"
 #include "host_test_support.h"
 #include "module_under_test.h"
 #include "xwdhost/host_kernel_reference.h"
@@ -198,19 +199,19 @@ TEST(ReferenceLoads, DecodedRowsAndPaletteReachTheBitmap) {
     hosttest::writeFile(name, c.file);
 
     HostBitmap* bitmap = nullptr;
-    ASSERT_EQ(xwdHostBitmapCreate(c.width, c.height, c.bitsPerPixel, c.rowBytes, &bitmap),
-              statusOk);
+    ASSERT_STATUS(xwdHostBitmapCreate(c.width, c.height, c.bitsPerPixel, c.rowBytes, &bitmap),
+                  statusOk);
     LoadRequest request;
-    ASSERT_EQ(xwdHostLoadRequestInit(&request, name.c_str(), bitmap, xwdHostStoreRow,
-                                     uint64_t(c.rowBytes), 0),
-              statusOk);
-    EXPECT_EQ(testmodule::module().load(&request), statusOk);
+    ASSERT_STATUS(xwdHostLoadRequestInit(&request, name.c_str(), bitmap, xwdHostStoreRow,
+                                         uint64_t(c.rowBytes), 0),
+                  statusOk);
+    EXPECT_STATUS(testmodule::module().load(&request), statusOk);
 
     const uint8_t* pixels = xwdHostBitmapPixels(bitmap);
     EXPECT_EQ(testdump::hex(bytes(pixels, pixels + c.rows.size())), testdump::hex(c.rows));
 
     XwdHostPaletteCopy palette;
-    ASSERT_EQ(xwdHostBitmapPalette(bitmap, &palette), statusOk);
+    ASSERT_STATUS(xwdHostBitmapPalette(bitmap, &palette), statusOk);
     EXPECT_EQ(palette.hasPalette, 1);
     EXPECT_EQ(palette.entryCount, c.entryCount);
     ASSERT_EQ(palette.colorCount, int32_t(c.colors.size()));
@@ -219,7 +220,7 @@ TEST(ReferenceLoads, DecodedRowsAndPaletteReachTheBitmap) {
       EXPECT_EQ(palette.colors[i].green, c.colors[i].green) << "colour " << i;
       EXPECT_EQ(palette.colors[i].red, c.colors[i].red) << "colour " << i;
     }
-    EXPECT_EQ(xwdHostBitmapDestroy(bitmap), statusOk);
+    EXPECT_STATUS(xwdHostBitmapDestroy(bitmap), statusOk);
   }
 }
 

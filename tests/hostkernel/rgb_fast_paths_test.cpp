@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "expect_status.h"
 #include "host_test_support.h"
 #include "xwdhost/host_kernel_reference.h"
 #include "xwdhost/pixel_description.h"
@@ -336,11 +337,11 @@ TEST_P(RgbFastPaths, MatchThePerPixelRules) {
       XwdHostPixelDescription description;
       const Status described = xwdHostDescribe(file, &description);
       hkClose(file);
-      ASSERT_EQ(described, statusOk);
+      ASSERT_STATUS(described, statusOk);
       ASSERT_STREQ(description.problem, "");
       ASSERT_EQ(description.deliveredRowBytes, deliveredLength(c, width));
       XwdHostRgbConverter* converter = nullptr;
-      ASSERT_EQ(xwdHostRgbConverterCreate(&description, &palette, &converter), statusOk);
+      ASSERT_STATUS(xwdHostRgbConverterCreate(&description, &palette, &converter), statusOk);
       for (int r = 0; r < 3; ++r) {
         std::vector<uint8_t> row(size_t(description.deliveredRowBytes));
         for (uint8_t& byte : row)
@@ -354,7 +355,7 @@ TEST_P(RgbFastPaths, MatchThePerPixelRules) {
         }
         std::vector<uint8_t> got(want.size(), 0xA5);
         uint64_t undescribed = 0;
-        ASSERT_EQ(xwdHostRowToRgb(converter, row.data(), got.data(), &undescribed), statusOk);
+        ASSERT_STATUS(xwdHostRowToRgb(converter, row.data(), got.data(), &undescribed), statusOk);
         EXPECT_EQ(got, want);
         EXPECT_EQ(undescribed, wantUndescribed);
       }

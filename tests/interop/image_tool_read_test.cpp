@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "expect_status.h"
 #include "peer_images.h"
 #include "peer_programs.h"
 #include "x_clients.h"
@@ -336,10 +337,10 @@ TEST_P(ImageToolFile, ReadsTheKnownPicture) {
       << (mine.image.rgb.empty() ? mine.error : interop::worstPixel(mine.image, known));
   const std::string note = c.note;
   if (c.tool == refused) {
-    EXPECT_EQ(mine.status, xwdHostStatusInconsistentHeader);
+    EXPECT_STATUS(mine.status, xwdHostStatusInconsistentHeader);
     EXPECT_NE(mine.report.problem.find(note), std::string::npos) << mine.report.problem;
   } else {
-    EXPECT_EQ(mine.status, statusOk) << mine.error;
+    EXPECT_STATUS(mine.status, statusOk) << mine.error;
     EXPECT_EQ(mine.report.undescribedPixels, 0u);
   }
   if (note == "xwud") {

@@ -5,6 +5,7 @@
 // tool has to read right.
 #include <gtest/gtest.h>
 
+#include "expect_status.h"
 #include "painted_screen.h"
 #include "peer_images.h"
 #include "peer_programs.h"
@@ -148,7 +149,7 @@ TEST_P(MixedVisualDump, ReadsEveryWindowInItsOwnVisual) {
   // The screen: xwd's several-visual form, 24-bit pixels 3 bytes apart in
   // rows of 4 bytes a pixel.
   const interop::ReadResult mine = interop::readXwd(Reader::module, root, scratch);
-  ASSERT_EQ(mine.status, statusOk) << mine.error;
+  ASSERT_STATUS(mine.status, statusOk) << mine.error;
   EXPECT_EQ(mine.header.depth, 24u);
   EXPECT_EQ(mine.header.bitsPerPixel, 24u);
   EXPECT_EQ(mine.header.bytesPerLine, 4u * interop::screenWidth);

@@ -2,6 +2,7 @@
 // read by the independent XWD readers and shown by xwud.
 #include <gtest/gtest.h>
 
+#include "expect_status.h"
 #include "peer_images.h"
 #include "peer_programs.h"
 #include "x_clients.h"
@@ -136,7 +137,7 @@ TEST(Xwud, RefusesTheToolsFilesForTheirMissingWindowName) {
   const std::string dump = scratch.file("screen.xwd");
   ASSERT_EQ(interop::runXwd(server.display(), {"-root"}, dump), "");
   const interop::ReadResult dumped = interop::readXwd(Reader::module, dump, scratch);
-  ASSERT_EQ(dumped.status, statusOk);
+  ASSERT_STATUS(dumped.status, statusOk);
   const interop::ReadResult control = interop::showWithXwud(server, dump, scratch);
   EXPECT_EQ(interop::compareImages(control.image, dumped.image, 0), Outcome::exact)
       << control.error;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "expect_status.h"
 #include "fake_kernel.h"
 #include "load_harness.h"
 #include "save_scripted_host.h"
@@ -138,7 +139,7 @@ class LoadFaultSweep : public loadtest::LoadTest, public testing::WithParamInter
   // The unfailed load: its rows, and how many blocks and reads it takes.
   void SetUp() override {
     loadtest::LoadTest::SetUp();
-    ASSERT_EQ(run(GetParam().file, GetParam().rowBytes), statusOk);
+    ASSERT_STATUS(run(GetParam().file, GetParam().rowBytes), statusOk);
     ASSERT_EQ(sink.rows.size(), height);
     whole = sink.rows;
     allocs = fake::kernel().allocCalls;
@@ -166,7 +167,7 @@ TEST_P(LoadFaultSweep, EveryAllocationFailureGivesNoMemory) {
     fake::kernel().faults.failAllocAt = n;
     Status status = run(GetParam().file, GetParam().rowBytes);
     std::string what = "allocation " + std::to_string(n);
-    EXPECT_EQ(status, statusNoMemory) << what;
+    EXPECT_STATUS(status, statusNoMemory) << what;
     expectCleanStop(what, nthCall(fake::Service::alloc, n));
   }
 }
@@ -184,10 +185,10 @@ TEST_P(LoadFaultSweep, EveryShortReadGivesReadFailed) {
       ASSERT_LT(index, fake::kernel().calls.size()) << what;
       const fake::Call& read = fake::kernel().calls[index];
       if (uint64_t(read.result) == read.args[1]) {
-        EXPECT_EQ(status, statusOk) << what << " was not short";
+        EXPECT_STATUS(status, statusOk) << what << " was not short";
         continue;
       }
-      EXPECT_EQ(status, statusReadFailed) << what;
+      EXPECT_STATUS(status, statusReadFailed) << what;
       expectCleanStop(what, index);
     }
   }
@@ -217,7 +218,7 @@ class SaveFaultSweep : public testing::TestWithParam<SaveCase> {
  protected:
   void SetUp() override {
     fake::reset();
-    ASSERT_EQ(run(), statusOk);
+    ASSERT_STATUS(run(), statusOk);
     whole = fake::kernel().files["out.xwd"];
     allocs = fake::kernel().allocCalls;
     writes = fake::kernel().writeCalls;
@@ -260,7 +261,7 @@ TEST_P(SaveFaultSweep, EveryAllocationFailureGivesNoMemory) {
     fake::reset();
     fake::kernel().faults.failAllocAt = n;
     std::string what = "allocation " + std::to_string(n);
-    EXPECT_EQ(run(), statusNoMemory) << what;
+    EXPECT_STATUS(run(), statusNoMemory) << what;
     expectCleanStop(what, 0);
     EXPECT_TRUE(save.eventsOf(savehost::Callback::fetch).empty()) << what;
   }
@@ -273,7 +274,7 @@ TEST_P(SaveFaultSweep, EveryShortWriteGivesWriteFailed) {
       fake::kernel().faults.shortWriteAt = n;
       fake::kernel().faults.shortWriteKeep = keep;
       std::string what = "write " + std::to_string(n) + " keeping " + std::to_string(keep);
-      EXPECT_EQ(run(), statusWriteFailed) << what;
+      EXPECT_STATUS(run(), statusWriteFailed) << what;
       // Everything before the short write, then what it kept.
       size_t length = 0;
       for (const fake::Call& call : fake::callsOf(fake::Service::write))

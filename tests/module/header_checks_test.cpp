@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "expect_status.h"
 #include "fake_kernel.h"
 #include "header_checks.h"
 #include "load_harness.h"
@@ -193,10 +194,10 @@ TEST_P(LoadAcceptTest, RefusesOnlyWhatTheBoundsRefuse) {
   // One byte is the shortest row any case delivers.
   Status status = run(GetParam().file, 1);
   if (GetParam().accepted) {
-    EXPECT_EQ(status, statusOk);
+    EXPECT_STATUS(status, statusOk);
     EXPECT_FALSE(sink.rows.empty());
   } else {
-    EXPECT_EQ(status, statusBadFormat);
+    EXPECT_STATUS(status, statusBadFormat);
     EXPECT_TRUE(loadtest::readerCalls().empty()) << "the reader ran";
     std::vector<std::string> calls = loadtest::trace();
     EXPECT_EQ(calls[calls.size() - 2], "close");
@@ -232,7 +233,7 @@ const X11RefusedCase x11RefusedCases[] = {
 class LoadX11RefusedTest : public LoadTest, public testing::WithParamInterface<X11RefusedCase> {};
 
 TEST_P(LoadX11RefusedTest, RefusesBeforeReadingAnything) {
-  ASSERT_EQ(run(x11Accepting(GetParam().fields), 4), statusBadFormat);
+  ASSERT_STATUS(run(x11Accepting(GetParam().fields), 4), statusBadFormat);
   EXPECT_EQ(loadtest::readerTrace(), Strings{});
 }
 
@@ -268,7 +269,7 @@ TEST_P(LoadX10RefusedTest, RefusesBeforeReadingAnything) {
   f.pixmap_width = c.width;
   f.pixmap_format = c.format;
   f.window_ncolors = 2;
-  ASSERT_EQ(run(x10Accepting(f), 4), statusBadFormat);
+  ASSERT_STATUS(run(x10Accepting(f), 4), statusBadFormat);
   EXPECT_EQ(loadtest::readerTrace(), Strings{});
 }
 
@@ -286,14 +287,14 @@ TEST(X10RowLength, BoundIsThe32BitSum) {
   h.display_planes = 1;
   h.pixmap_width = 0x7FFFFFFF;
   xwd::DumpGeometry geometry{};
-  ASSERT_EQ(xwd::checkX10Header(&h, &geometry), statusOk);
+  ASSERT_STATUS(xwd::checkX10Header(&h, &geometry), statusOk);
   EXPECT_EQ(geometry.rowLength, 0x10000000u);
   h.display_planes = 2;
   h.pixmap_width = 0x7FFFFFF0;  // 2 x width + 31 = 2^32 - 1
-  ASSERT_EQ(xwd::checkX10Header(&h, &geometry), statusOk);
+  ASSERT_STATUS(xwd::checkX10Header(&h, &geometry), statusOk);
   EXPECT_EQ(geometry.rowLength, 0x1FFFFFFCu);
   h.pixmap_width = 0x7FFFFFF1;
-  EXPECT_EQ(xwd::checkX10Header(&h, &geometry), statusBadFormat);
+  EXPECT_STATUS(xwd::checkX10Header(&h, &geometry), statusBadFormat);
 }
 
 struct HostileCase {
@@ -613,7 +614,7 @@ class HostileHeader : public loadtest::LoadTest, public testing::WithParamInterf
 TEST_P(HostileHeader, GivesItsStatusAndNoMore) {
   const HostileCase& c = GetParam();
   fake::kernel().faults.failAllocAt = c.failAllocAt;
-  EXPECT_EQ(run(c.file, c.rowBytes), c.status);
+  EXPECT_STATUS(run(c.file, c.rowBytes), c.status);
   EXPECT_EQ(sink.rows.size(), c.rows);
   if (c.failAllocAt) {
     EXPECT_EQ(fake::kernel().allocCalls, c.failAllocAt) << "nothing asked after the refusal";
@@ -646,7 +647,7 @@ TEST(HostileHeaderInfo, SizesAreReportedWithoutWrapping) {
     ImageFileInfo* infoPointer = &info;
     XWD_SET_FIELD(&request, InfoRequest, file, &file);
     XWD_SET_FIELD(&request, InfoRequest, info, &infoPointer);
-    ASSERT_EQ(testmodule::module().info(&request), statusOk) << c.name;
+    ASSERT_STATUS(testmodule::module().info(&request), statusOk) << c.name;
     uint64_t dataSize = 0;
     XWD_GET_FIELD(&dataSize, &info, ImageFileInfo, dataSize);
     EXPECT_EQ(dataSize, c.dataSize) << c.name;
@@ -683,7 +684,7 @@ TEST(HostileHeaderCut, EveryCutInsideTheHeaderOrColormapIsAReadFailure) {
       fake::RowSink sink;
       sink.rowBytes = 4;
       HostBitmap bitmap{};
-      EXPECT_EQ(loadtest::load(cut, sink, &bitmap), statusReadFailed) << what;
+      EXPECT_STATUS(loadtest::load(cut, sink, &bitmap), statusReadFailed) << what;
       EXPECT_TRUE(sink.rows.empty()) << what;
       EXPECT_EQ(fake::leftovers(), "") << what;
 
@@ -693,8 +694,8 @@ TEST(HostileHeaderCut, EveryCutInsideTheHeaderOrColormapIsAReadFailure) {
       ImageFileInfo* infoPointer = &info;
       XWD_SET_FIELD(&request, InfoRequest, file, &file);
       XWD_SET_FIELD(&request, InfoRequest, info, &infoPointer);
-      EXPECT_EQ(testmodule::module().info(&request),
-                length < c.headerBytes ? statusReadFailed : statusOk)
+      EXPECT_STATUS(testmodule::module().info(&request),
+                    length < c.headerBytes ? statusReadFailed : statusOk)
           << what;
       hkClose(file);
     }

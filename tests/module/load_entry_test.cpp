@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "expect_status.h"
 #include "load_harness.h"
 
 namespace {
@@ -18,15 +19,15 @@ using LoadEntryTest = LoadTest;
 
 TEST_F(LoadEntryTest, NullFileNameOpensNothing) {
   std::vector<uint8_t> request = fake::loadRequestBytes(nullptr, &bitmap, &sink);
-  EXPECT_EQ(testmodule::module().load(reinterpret_cast<LoadRequest*>(request.data())),
-            statusNoFileName);
+  EXPECT_STATUS(testmodule::module().load(reinterpret_cast<LoadRequest*>(request.data())),
+                statusNoFileName);
   EXPECT_TRUE(fake::kernel().calls.empty());
 }
 
 TEST_F(LoadEntryTest, OpenFailureIsReportedAndNothingIsHeld) {
   fake::kernel().faults.failOpen = true;
-  EXPECT_EQ(run(dumpFile(testdump::x11Header({}), {}, std::vector<uint8_t>(8)), 4),
-            statusOpenFailed);
+  EXPECT_STATUS(run(dumpFile(testdump::x11Header({}), {}, std::vector<uint8_t>(8)), 4),
+                statusOpenFailed);
   ASSERT_EQ(trace(), std::vector<std::string>{"open"});
   const fake::Call& open = fake::kernel().calls[0];
   EXPECT_EQ(open.name, loadtest::fileName);
@@ -35,8 +36,8 @@ TEST_F(LoadEntryTest, OpenFailureIsReportedAndNothingIsHeld) {
 
 TEST_F(LoadEntryTest, MissingFileIsAnOpenFailure) {
   std::vector<uint8_t> request = fake::loadRequestBytes("absent.xwd", &bitmap, &sink);
-  EXPECT_EQ(testmodule::module().load(reinterpret_cast<LoadRequest*>(request.data())),
-            statusOpenFailed);
+  EXPECT_STATUS(testmodule::module().load(reinterpret_cast<LoadRequest*>(request.data())),
+                statusOpenFailed);
 }
 
 struct SniffCase {
@@ -52,7 +53,7 @@ class LoadSniffTest : public LoadTest, public testing::WithParamInterface<SniffC
 
 // Failures of the first eight bytes close the file and never allocate.
 TEST_P(LoadSniffTest, ClosesTheFileWithoutAHeaderBlock) {
-  EXPECT_EQ(run(GetParam().bytes, 4), GetParam().want);
+  EXPECT_STATUS(run(GetParam().bytes, 4), GetParam().want);
   std::vector<std::string> calls = trace();
   EXPECT_EQ(calls.back(), "close");
   EXPECT_TRUE(loadtest::only(calls, {"alloc"}).empty());
@@ -69,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LoadEntryTest, NoHeaderBlockClosesTheFile) {
   fake::kernel().faults.failAllocAt = 1;
-  EXPECT_EQ(run(dumpFile(testdump::x11Header({}), {}, std::vector<uint8_t>(8)), 4), statusNoMemory);
+  EXPECT_STATUS(run(dumpFile(testdump::x11Header({}), {}, std::vector<uint8_t>(8)), 4),
+                statusNoMemory);
   EXPECT_EQ(trace(), (std::vector<std::string>{"open", "seek(0)", "read(4)", "read(4)",
                                                "alloc(1x100)=null", "close"}));
 }
@@ -77,7 +79,7 @@ TEST_F(LoadEntryTest, NoHeaderBlockClosesTheFile) {
 TEST_F(LoadEntryTest, ShortVersion7HeaderClosesThenFrees) {
   std::vector<uint8_t> bytes = testdump::x11Header({});
   bytes.resize(60);
-  EXPECT_EQ(run(bytes, 4), statusReadFailed);
+  EXPECT_STATUS(run(bytes, 4), statusReadFailed);
   EXPECT_EQ(trace(),
             (std::vector<std::string>{"open", "seek(0)", "read(4)", "read(4)", "alloc#1(1x100)",
                                       "seek(0)", "read(100)=60", "close", "free#1"}));
@@ -86,7 +88,7 @@ TEST_F(LoadEntryTest, ShortVersion7HeaderClosesThenFrees) {
 TEST_F(LoadEntryTest, ShortVersion6HeaderClosesThenFrees) {
   std::vector<uint8_t> bytes = testdump::x10Header({});
   bytes.resize(39);
-  EXPECT_EQ(run(bytes, 4), statusReadFailed);
+  EXPECT_STATUS(run(bytes, 4), statusReadFailed);
   EXPECT_EQ(trace(),
             (std::vector<std::string>{"open", "seek(0)", "read(4)", "read(4)", "alloc#1(1x40)",
                                       "seek(0)", "read(40)=39", "close", "free#1"}));
@@ -99,7 +101,7 @@ TEST_F(LoadEntryTest, FailedHeaderConversionClosesThenFrees) {
     fake::kernel().faults.failAllocAt = 2;
     std::vector<uint8_t> bytes = version7 ? testdump::x11Header({}) : testdump::x10Header({});
     bytes.resize(bytes.size() + 64);
-    EXPECT_EQ(run(bytes, 4), statusNoMemory);
+    EXPECT_STATUS(run(bytes, 4), statusNoMemory);
     std::vector<std::string> calls = trace();
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[calls.size() - 2], "close");
@@ -126,7 +128,8 @@ TEST_F(LoadEntryTest, ReaderFailureAfterRowsClosesThenFrees) {
 // Any host bytes beyond the named fields are not needed, and the request is
 // handed on whole: the row callback sees the request's context and user data.
 TEST_F(LoadEntryTest, RowsCarryTheRequestsContextAndBitmap) {
-  ASSERT_EQ(run(dumpFile(testdump::x11Header({}), {}, std::vector<uint8_t>(4096)), 4), statusOk);
+  ASSERT_STATUS(run(dumpFile(testdump::x11Header({}), {}, std::vector<uint8_t>(4096)), 4),
+                statusOk);
   ASSERT_EQ(sink.rows.size(), 2u);
   for (size_t i = 0; i < 2; ++i) {
     EXPECT_EQ(sink.hostContexts[i], 0x4C4F4144u);
@@ -146,7 +149,8 @@ TEST_F(LoadEntryTest, LeavesTheRequestAndTheBitmapAsTheHostFilledThem) {
       dumpFile(testdump::x11Header({}), {}, std::vector<uint8_t>(4096));
   std::vector<uint8_t> request = fake::loadRequestBytes(loadtest::fileName, &bitmap, &sink);
   std::vector<uint8_t> before = request;
-  ASSERT_EQ(testmodule::module().load(reinterpret_cast<LoadRequest*>(request.data())), statusOk);
+  ASSERT_STATUS(testmodule::module().load(reinterpret_cast<LoadRequest*>(request.data())),
+                statusOk);
   EXPECT_EQ(request, before);
   EXPECT_EQ(std::memcmp(&bitmap, bitmapBytes.data(), sizeof bitmap), 0);
 }

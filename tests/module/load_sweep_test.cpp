@@ -3,6 +3,7 @@
 // Whatever fails, the load says so and leaves nothing behind.
 #include <gtest/gtest.h>
 
+#include "expect_status.h"
 #include "load_harness.h"
 
 namespace {
@@ -90,10 +91,10 @@ const LayoutCase layoutCases[] = {
 class LoadSweepTest : public LoadTest, public testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(LoadSweepTest, RowFlagsMarkTheFirstAndLastRow) {
-  ASSERT_EQ(run(GetParam().file(1), GetParam().rowBytes), statusOk);
+  ASSERT_STATUS(run(GetParam().file(1), GetParam().rowBytes), statusOk);
   EXPECT_EQ(sink.flags, (std::vector<uint32_t>{0x2F}));
   EXPECT_EQ(sink.indices, (std::vector<int32_t>{0}));
-  ASSERT_EQ(run(GetParam().file(3), GetParam().rowBytes), statusOk);
+  ASSERT_STATUS(run(GetParam().file(3), GetParam().rowBytes), statusOk);
   EXPECT_EQ(sink.flags, (std::vector<uint32_t>{0x27, 0x23, 0x2B}));
   EXPECT_EQ(sink.indices, (std::vector<int32_t>{0, 1, 2}));
   EXPECT_EQ(sink.counts, (std::vector<int32_t>{1, 1, 1}));
@@ -108,11 +109,11 @@ TEST_P(LoadSweepTest, EveryAllocationFailureIsCleanNoMemory) {
     fake::kernel().faults.failAllocAt = n;
     Status status = run(bytes, GetParam().rowBytes);
     if (fake::kernel().allocCalls < n) {
-      EXPECT_EQ(status, statusOk);
+      EXPECT_STATUS(status, statusOk);
       EXPECT_EQ(sink.rows.size(), 3u);
       break;
     }
-    EXPECT_EQ(status, statusNoMemory) << "allocation " << n;
+    EXPECT_STATUS(status, statusNoMemory) << "allocation " << n;
     EXPECT_TRUE(sink.rows.empty()) << "allocation " << n;
     EXPECT_EQ(fake::leftovers(), "") << "allocation " << n;
     ASSERT_LT(n, 100u);
@@ -129,10 +130,10 @@ TEST_P(LoadSweepTest, EveryShortReadIsReported) {
     fake::kernel().faults.shortReadKeep = 1;
     Status status = run(bytes, GetParam().rowBytes);
     if (fake::kernel().readCalls < n) {
-      EXPECT_EQ(status, statusOk);
+      EXPECT_STATUS(status, statusOk);
       break;
     }
-    EXPECT_EQ(status, statusReadFailed) << "read " << n;
+    EXPECT_STATUS(status, statusReadFailed) << "read " << n;
     EXPECT_LT(sink.rows.size(), 3u) << "read " << n;
     EXPECT_EQ(fake::leftovers(), "") << "read " << n;
     ASSERT_LT(n, 100u);
@@ -145,7 +146,7 @@ TEST_P(LoadSweepTest, EveryCutOfTheFileIsReported) {
     fake::reset();
     Status status =
         run(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(length)), GetParam().rowBytes);
-    EXPECT_EQ(status, statusReadFailed) << "cut at " << length;
+    EXPECT_STATUS(status, statusReadFailed) << "cut at " << length;
     EXPECT_LT(sink.rows.size(), 3u) << "cut at " << length;
     EXPECT_EQ(fake::leftovers(), "") << "cut at " << length;
   }

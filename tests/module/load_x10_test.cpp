@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "expect_status.h"
 #include "load_harness.h"
 
 namespace {
@@ -36,7 +37,7 @@ std::vector<std::vector<uint8_t>> x10Colors(int count) {
 TEST_F(LoadX10Test, ColormappedZFormatCallsTheHostInOrder) {
   X10Fields f;
   f.window_ncolors = 16;
-  ASSERT_EQ(run(x10File(f, x10Colors(16), counting(8, 0x90)), 4), statusOk);
+  ASSERT_STATUS(run(x10File(f, x10Colors(16), counting(8, 0x90)), 4), statusOk);
   Strings calls = readerTrace();
   ASSERT_GE(calls.size(), 3u);
   EXPECT_EQ(calls[0], "alloc#3(16x8)");
@@ -57,7 +58,7 @@ TEST_F(LoadX10Test, QuadsTakeTheHighByteOfEachComponent) {
       {0x00, 0x07, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC},
       // As this module's own writer stores an entry: little-endian.
       {0x01, 0x00, 0x33, 0x00, 0x22, 0x00, 0x11, 0x00}};
-  ASSERT_EQ(run(x10File(f, colors, counting(8)), 4), statusOk);
+  ASSERT_STATUS(run(x10File(f, colors, counting(8)), 4), statusOk);
   std::vector<fake::Call> made = fake::callsOf(fake::Service::paletteFromColors);
   ASSERT_EQ(made.size(), 1u);
   ASSERT_EQ(made[0].colors.size(), 2u);
@@ -109,7 +110,7 @@ TEST_P(LoadX10PaletteTest, ChoosesAndReleasesThePaletteBeforeTheImage) {
   X10Fields f;
   f.display_type = c.displayType;
   f.window_ncolors = c.ncolors;
-  ASSERT_EQ(run(x10File(f, x10Colors(c.ncolors > 0 ? c.ncolors : 0), counting(8)), 4), c.want);
+  ASSERT_STATUS(run(x10File(f, x10Colors(c.ncolors > 0 ? c.ncolors : 0), counting(8)), 4), c.want);
   Strings calls = readerTrace();
   EXPECT_EQ(loadtest::only(calls, {"grey", "fixed", "colors", "setPalette", "freePalette"}),
             c.palette);
@@ -156,7 +157,7 @@ TEST_P(LoadX10RowLengthTest, DeliversRowsOfTheRowLength) {
   f.pixmap_width = c.width;
   f.display_planes = c.planes;
   f.pixmap_format = c.format;
-  ASSERT_EQ(run(x10File(f, {}, std::vector<uint8_t>(256)), c.rowLength), statusOk);
+  ASSERT_STATUS(run(x10File(f, {}, std::vector<uint8_t>(256)), c.rowLength), statusOk);
   EXPECT_EQ(sink.rows.size(), 2u);
   // The row buffer, or the merged row, is exactly one row long.
   std::vector<fake::Call> allocs = fake::callsOf(fake::Service::alloc);
@@ -178,7 +179,7 @@ TEST_F(LoadX10Test, XYFormatSeeksEachPlaneRowAndMergesLastPlaneHigh) {
   std::vector<uint8_t> data(24, 0);
   data[0] = 0x80;   // plane 0, row 0: pixel 0, low bit
   data[12] = 0x40;  // plane 1, row 0: pixel 1, high bit
-  ASSERT_EQ(run(x10File(f, {}, data), 4), statusOk);
+  ASSERT_STATUS(run(x10File(f, {}, data), 4), statusOk);
   EXPECT_EQ(rows(), (Strings{"60 00 00 00", "00 00 00 00", "00 00 00 00"}));
   Strings calls = readerTrace();
   EXPECT_EQ(
@@ -216,7 +217,7 @@ TEST_P(LoadX10MergeTest, MergesPlanesInFileOrder) {
   f.pixmap_width = 8;
   std::vector<uint8_t> data(size_t(c.planes) * 8, 0);
   data[c.setByte] = 0x80;
-  ASSERT_EQ(run(x10File(f, {}, data), 4), statusOk);
+  ASSERT_STATUS(run(x10File(f, {}, data), 4), statusOk);
   ASSERT_EQ(sink.rows.size(), 2u);
   EXPECT_EQ(testdump::hex(sink.rows[0]), c.firstRow);
 }
@@ -371,7 +372,7 @@ TEST_P(LoadX10FailureTest, ReleasesWhatWasHeldInOrder) {
   failAtRow = c.failAtRow;
   failWith = c.want;
   int colors = c.fields.window_ncolors > 0 ? c.fields.window_ncolors : 0;
-  ASSERT_EQ(run(x10File(c.fields, x10Colors(colors), counting(c.dataBytes)), 4), c.want);
+  ASSERT_STATUS(run(x10File(c.fields, x10Colors(colors), counting(c.dataBytes)), 4), c.want);
   EXPECT_EQ(sink.rows.size(), c.rowsDelivered);
   Strings calls = readerTrace();
   ASSERT_GE(calls.size(), c.tail.size());

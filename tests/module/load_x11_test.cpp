@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "expect_status.h"
 #include "load_harness.h"
 
 namespace {
@@ -39,7 +40,7 @@ TEST_F(LoadX11Test, ColormappedZPixmapCallsTheHostInOrder) {
   f.ncolors = 2;
   std::vector<uint8_t> bytes = x11File(f, greyColors(2), counting(8, 0x40));
   ASSERT_EQ(bytes.size(), 152u);  // image at 120 + 2 x 12 = 144
-  ASSERT_EQ(run(bytes, 4), statusOk);
+  ASSERT_STATUS(run(bytes, 4), statusOk);
   EXPECT_EQ(readerTrace(),
             (Strings{"alloc#3(2x12)", "seek(120)", "read(12)", "alloc#4(1x12)", "free#4",
                      "read(12)", "alloc#5(1x12)", "free#5", "colors(256)=P1", "setPalette(P1,256)",
@@ -61,7 +62,7 @@ TEST_F(LoadX11Test, PaletteQuadsComeFromTheHighBytesWhateverThePixel) {
   std::vector<std::vector<uint8_t>> colors = greyColors(16);
   colors[0] = testdump::x11ColorBig(0xDEAD, 0x1234, 0xFF00, 0x00FF);
   colors[15] = testdump::x11ColorBig(0, 0xAB01, 0xCD02, 0xEF03);
-  ASSERT_EQ(run(x11File(f, colors, counting(8)), 4), statusOk);
+  ASSERT_STATUS(run(x11File(f, colors, counting(8)), 4), statusOk);
   std::vector<fake::Call> made = fake::callsOf(fake::Service::paletteFromColors);
   ASSERT_EQ(made.size(), 1u);
   ASSERT_EQ(made[0].colors.size(), 256u);
@@ -144,7 +145,7 @@ class LoadX11PaletteTest : public LoadTest, public testing::WithParamInterface<P
 TEST_P(LoadX11PaletteTest, ChoosesThePaletteAsTheHeaderSays) {
   X11Fields f = GetParam().fields;
   f.ncolors = GetParam().ncolors;
-  ASSERT_EQ(run(x11File(f, greyColors(f.ncolors), std::vector<uint8_t>(64)), 4), statusOk);
+  ASSERT_STATUS(run(x11File(f, greyColors(f.ncolors), std::vector<uint8_t>(64)), 4), statusOk);
   Strings palettes =
       loadtest::only(readerTrace(), {"grey", "fixed", "colors", "setPalette", "freePalette"});
   EXPECT_EQ(palettes, GetParam().want);
@@ -211,7 +212,7 @@ TEST_P(LoadX11ReorderTest, ReordersTheRowAsTheTableSays) {
   f.bytes_per_line = c.length;
   Status status =
       run(x11File(f, {}, dumpFile(counting(c.length), {}, counting(c.length))), c.length);
-  ASSERT_EQ(status, c.want);
+  ASSERT_STATUS(status, c.want);
   if (c.want == statusOk) {
     EXPECT_EQ(rows(), (Strings{c.row, c.row}));
   } else {
@@ -260,7 +261,7 @@ TEST_P(LoadX11BitsTest, ConvertsOnlyWherePixelsAreBits) {
   f.byte_order = c.byteOrder;
   f.bitmap_bit_order = c.bitOrder;
   f.pixmap_height = 1;
-  ASSERT_EQ(run(x11File(f, {}, {0x01, 0x12, 0xF0, 0xAB}), 4), statusOk);
+  ASSERT_STATUS(run(x11File(f, {}, {0x01, 0x12, 0xF0, 0xAB}), 4), statusOk);
   EXPECT_EQ(rows(), Strings{c.want});
 }
 
@@ -277,7 +278,7 @@ TEST_F(LoadX11Test, XYBitmapReordersBeforeReversingBits) {
   f.bitmap_bit_order = 0;
   f.bytes_per_line = 4;
   f.pixmap_height = 1;
-  ASSERT_EQ(run(x11File(f, {}, {0x01, 0x12, 0xF0, 0xAB}), 4), statusOk);
+  ASSERT_STATUS(run(x11File(f, {}, {0x01, 0x12, 0xF0, 0xAB}), 4), statusOk);
   EXPECT_EQ(rows(), Strings{"48 80 0F D5"});
 }
 
@@ -297,7 +298,7 @@ TEST_F(LoadX11Test, PlaneLayoutSeeksEveryPlaneRowAndMergesFirstPlaneHigh) {
   data[4] = 0xFF;       // plane 0, row 1: pixels 0 to 7
   data[16 + 1] = 0xC0;  // plane 1, row 1: pixels 8 and 9
   data[20] = 0x01;      // plane 1, row 2: pixel 7
-  ASSERT_EQ(run(x11File(f, {}, data), 8), statusOk);
+  ASSERT_STATUS(run(x11File(f, {}, data), 8), statusOk);
   EXPECT_EQ(rows(), (Strings{"90 00 00 00 00 00 00 00", "AA AA 50 00 00 00 00 00",
                              "00 01 00 00 00 00 00 00"}));
   EXPECT_EQ(
@@ -321,7 +322,7 @@ TEST_F(LoadX11Test, PlaneLayoutReversesLsbFirstPlaneRows) {
   std::vector<uint8_t> data(8, 0);
   data[0] = 0x01;  // plane 0 (high): pixel 0
   data[4] = 0x03;  // plane 1 (low): pixels 0 and 1
-  ASSERT_EQ(run(x11File(f, {}, data), 8), statusOk);
+  ASSERT_STATUS(run(x11File(f, {}, data), 8), statusOk);
   EXPECT_EQ(rows(), Strings{"D0 00 00 00 00 00 00 00"});
 }
 
@@ -334,7 +335,7 @@ TEST_F(LoadX11Test, Depth255PlaneLayoutLoads) {
   f.pixmap_height = 1;
   std::vector<uint8_t> data(255 * 4, 0);
   data[0] = 0x80;  // plane 0, the most significant bit of pixel 0
-  ASSERT_EQ(run(x11File(f, {}, data), 255 * 4), statusOk);
+  ASSERT_STATUS(run(x11File(f, {}, data), 255 * 4), statusOk);
   ASSERT_EQ(sink.rows.size(), 1u);
   EXPECT_EQ(sink.rows[0][0], 0x80);
   EXPECT_EQ(sink.rows[0][1], 0x00);
@@ -504,7 +505,7 @@ TEST_P(LoadX11FailureTest, ReleasesWhatWasHeldInOrder) {
     c.fault(fake::kernel().faults);
   failAtRow = c.failAtRow;
   std::vector<uint8_t> data = counting(c.dataBytes);
-  ASSERT_EQ(run(x11File(f, greyColors(c.ncolors), data), 4), c.want);
+  ASSERT_STATUS(run(x11File(f, greyColors(c.ncolors), data), 4), c.want);
   EXPECT_EQ(sink.rows.size(), c.rowsDelivered);
   Strings calls = readerTrace();
   ASSERT_GE(calls.size(), c.tail.size());

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "expect_status.h"
 #include "load_harness.h"
 
 extern char** environ;
@@ -360,8 +361,8 @@ TEST_F(XvfbDumpTest, ZPixmapAndXYPixmapDumpsLoadToTheServersPixels) {
 
   Loaded z = loadDump(zBytes);
   Loaded xy = loadDump(xyBytes);
-  ASSERT_EQ(z.status, statusOk);
-  ASSERT_EQ(xy.status, statusOk);
+  ASSERT_STATUS(z.status, statusOk);
+  ASSERT_STATUS(xy.status, statusOk);
   EXPECT_EQ(z.leftovers, "");
   EXPECT_EQ(xy.leftovers, "");
   ASSERT_EQ(z.rows.size(), size_t(screenHeight));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dump_bytes.h"
+#include "expect_status.h"
 #include "merge_planes.h"
 #include "merge_planes_plain.h"
 
@@ -64,7 +65,7 @@ TEST_P(MergePlanesTest, FillsOutAsTheCaseSays) {
     planes.push_back(plane.data());
   std::vector<uint8_t> out(size_t(c.outLength) + 1, 0xCD);  // one guard byte
   int32_t planeLength = int32_t(c.planes.front().size());
-  ASSERT_EQ(merge(c.planeCount, out.data(), c.outLength, planes.data(), planeLength), statusOk);
+  ASSERT_STATUS(merge(c.planeCount, out.data(), c.outLength, planes.data(), planeLength), statusOk);
   EXPECT_EQ(out.back(), 0xCD) << "wrote past out";
   out.pop_back();
   EXPECT_EQ(testdump::hex(out), c.want) << label;
@@ -75,8 +76,8 @@ TEST_P(MergePlanesTest, NullBuffersAreRefusedUntouched) {
   uint8_t plane = 0xFF;
   const uint8_t* planes[] = {&plane};
   uint8_t out[2] = {0xCD, 0xCD};
-  EXPECT_EQ(merge(1, nullptr, 2, planes, 1), statusNullArgument);
-  EXPECT_EQ(merge(1, out, 2, nullptr, 1), statusNullArgument);
+  EXPECT_STATUS(merge(1, nullptr, 2, planes, 1), statusNullArgument);
+  EXPECT_STATUS(merge(1, out, 2, nullptr, 1), statusNullArgument);
   EXPECT_EQ(out[0], 0xCD);
   EXPECT_EQ(out[1], 0xCD);
 }
@@ -110,8 +111,9 @@ TEST(MergePlanesAgreement, FastMatchesPlainOnAWideRow) {
     int32_t outLength = int32_t(count * 36 - 1);  // ends mid-pixel for most counts
     std::vector<uint8_t> fast(static_cast<size_t>(outLength));
     std::vector<uint8_t> plain(fast.size());
-    ASSERT_EQ(xwd::mergePlanes(count, fast.data(), outLength, planes.data(), 36), statusOk);
-    ASSERT_EQ(xwd::mergePlanesPlain(count, plain.data(), outLength, planes.data(), 36), statusOk);
+    ASSERT_STATUS(xwd::mergePlanes(count, fast.data(), outLength, planes.data(), 36), statusOk);
+    ASSERT_STATUS(xwd::mergePlanesPlain(count, plain.data(), outLength, planes.data(), 36),
+                  statusOk);
     EXPECT_EQ(testdump::hex(fast), testdump::hex(plain)) << count << " planes";
   }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dump_writers.h"
+#include "expect_status.h"
 #include "fake_kernel.h"
 #include "save_scripted_host.h"
 
@@ -68,7 +69,7 @@ TEST_P(SaveFault, FailsWithTheFileClosedAndWhatWasWrittenLeft) {
   save.host.height = 3;
   save.host.bytesPerLine = 16;
   save.host.contextColors = c.bits <= 8 ? 1u << c.bits : 0;
-  EXPECT_EQ(save.run(), c.status);
+  EXPECT_STATUS(save.run(), c.status);
   EXPECT_EQ(save.eventsOf(Callback::finish).size(), 1u);
 
   auto file = fake::kernel().files.find("out.xwd");
@@ -133,7 +134,7 @@ TEST_P(SaveUnusable, RefusedBeforeTheFileIsCreated) {
   save.host.deliverRowBuffer = !c.noRowBuffer;
   save.host.bytesPerLine = c.bytesPerLine;
   save.host.rowBufferBytes = 16;
-  EXPECT_EQ(save.run(), c.status);
+  EXPECT_STATUS(save.run(), c.status);
   EXPECT_TRUE(save.eventsOf(Callback::fetch).empty());
   EXPECT_EQ(save.eventsOf(Callback::finish).size(), 1u);
   EXPECT_TRUE(fake::kernel().calls.empty());
@@ -167,7 +168,7 @@ TEST(SaveUsable, WhatNoRowIsReadFromMayBeMissing) {
     save.host.deliverRowBuffer = !c.noRowBuffer;
     save.host.bytesPerLine = c.bytesPerLine;
     save.host.contextColors = c.bits <= 8 ? 1u << c.bits : 0;
-    EXPECT_EQ(save.run(), statusOk) << c.what;
+    EXPECT_STATUS(save.run(), statusOk) << c.what;
     EXPECT_EQ(fake::leftovers(), "") << c.what;
   }
 }
@@ -189,10 +190,10 @@ TEST(SaveWriters, DepthOutsideTheTableClosesTheFileUnwritten) {
     uint8_t* sourceAddress = source.data();
     std::memcpy(request.data() + 0x08, &sourceAddress, 8);
     std::memcpy(request.data() + 0x10, &c.bits, 4);
-    EXPECT_EQ(c.writer(reinterpret_cast<SaveRequest*>(request.data()), 16,
-                       reinterpret_cast<ConversionContext*>(context.data()),
-                       reinterpret_cast<HostBitmap*>(converted.data()), row.data()),
-              statusBadBitsPerPixel)
+    EXPECT_STATUS(c.writer(reinterpret_cast<SaveRequest*>(request.data()), 16,
+                           reinterpret_cast<ConversionContext*>(context.data()),
+                           reinterpret_cast<HostBitmap*>(converted.data()), row.data()),
+                  statusBadBitsPerPixel)
         << c.bits;
     EXPECT_EQ(fake::serviceTrace(), (std::vector<std::string>{"open", "seek", "close"}));
     EXPECT_TRUE(fake::kernel().files["out.xwd"].empty());

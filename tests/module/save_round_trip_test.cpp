@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "expect_status.h"
 #include "fake_kernel.h"
 #include "module_under_test.h"
 #include "save_scripted_host.h"
@@ -46,14 +47,15 @@ TEST_P(SaveRoundTrip, LoadsBackTheSameRowsAndColours) {
   for (uint32_t i = 0; i < save.host.contextColors; ++i)
     save.host.colors.push_back(
         ColorQuad{uint8_t(255 - i), uint8_t(0x80 + i * 3), uint8_t(i * 11), 0x5A});
-  ASSERT_EQ(save.run(), statusOk);
+  ASSERT_STATUS(save.run(), statusOk);
 
   fake::RowSink sink;
   sink.rowBytes = uint32_t(c.rowBytes);
   std::vector<uint8_t> bitmap(0x48, 0);
   HostBitmap* target = reinterpret_cast<HostBitmap*>(bitmap.data());
   std::vector<uint8_t> request = fake::loadRequestBytes(save.fileName.c_str(), target, &sink);
-  ASSERT_EQ(testmodule::module().load(reinterpret_cast<LoadRequest*>(request.data())), statusOk);
+  ASSERT_STATUS(testmodule::module().load(reinterpret_cast<LoadRequest*>(request.data())),
+                statusOk);
 
   ASSERT_EQ(sink.rows.size(), size_t(height));
   for (int32_t r = 0; r < height; ++r)

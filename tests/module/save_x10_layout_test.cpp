@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dump_bytes.h"
+#include "expect_status.h"
 #include "fake_kernel.h"
 #include "save_scripted_host.h"
 
@@ -50,7 +51,7 @@ TEST_P(X10Layout, HeaderColormapAndRowsAtTheirOffsets) {
   save.host.height = c.height;
   save.host.bytesPerLine = c.rowBytes;
   save.host.contextColors = 1u << c.bits;
-  ASSERT_EQ(save.run(), statusOk);
+  ASSERT_STATUS(save.run(), statusOk);
   const std::vector<uint8_t>& file = fake::kernel().files["out.xwd"];
   ASSERT_EQ(file.size(), c.dataOffset + uint64_t(c.height) * uint32_t(c.rowBytes));
 
@@ -126,7 +127,7 @@ TEST(X10Header, ColormapEntriesAreLittleEndianWithPixelOneHigher) {
   save.bitsPerPixel = 4;
   save.host.contextColors = 16;
   save.host.colors.assign(1, ColorQuad{0x11, 0x22, 0x33, 0x44});
-  ASSERT_EQ(save.run(), statusOk);
+  ASSERT_STATUS(save.run(), statusOk);
   const std::vector<uint8_t>& file = fake::kernel().files["out.xwd"];
   EXPECT_EQ(testdump::hex({file.begin() + 40, file.begin() + 48}), "01 00 33 00 22 00 11 00");
   EXPECT_EQ(testdump::hex({file.begin() + 40 + 8 * 15, file.begin() + 42 + 8 * 15}), "10 00");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dump_bytes.h"
+#include "expect_status.h"
 #include "fake_kernel.h"
 #include "save_scripted_host.h"
 
@@ -51,7 +52,7 @@ TEST_P(X11Layout, HeaderColormapAndRowsAtTheirOffsets) {
   save.host.height = height;
   save.host.bytesPerLine = c.rowBytes;
   save.host.contextColors = c.bits <= 8 ? 1u << c.bits : 0;
-  ASSERT_EQ(save.run(), statusOk);
+  ASSERT_STATUS(save.run(), statusOk);
   const std::vector<uint8_t>& file = fake::kernel().files["out.xwd"];
   ASSERT_EQ(file.size(), c.dataOffset + height * uint32_t(c.rowBytes));
 
@@ -157,7 +158,7 @@ TEST(X11Header, BitmapPadFollowsTheWidthAlone) {
       // Row lengths that would give other pads if the pad followed them.
       save.host.bytesPerLine = bits == 32 ? p.width * 4 : 6;
       save.host.contextColors = bits <= 8 ? 1u << bits : 0;
-      ASSERT_EQ(save.run(), statusOk);
+      ASSERT_STATUS(save.run(), statusOk);
       EXPECT_EQ(bigAt(fake::kernel().files["out.xwd"], 40, 4), p.pad)
           << "width " << p.width << " at " << bits << " bits";
     }
@@ -170,7 +171,7 @@ TEST(X11Header, ColormapEntriesAreLittleEndianWithPixelOneHigher) {
   Save save;
   save.bitsPerPixel = 8;
   save.host.colors.assign(1, ColorQuad{0x11, 0x22, 0x33, 0x44});
-  ASSERT_EQ(save.run(), statusOk);
+  ASSERT_STATUS(save.run(), statusOk);
   const std::vector<uint8_t>& file = fake::kernel().files["out.xwd"];
   std::vector<uint8_t> first(file.begin() + 100, file.begin() + 112);
   EXPECT_EQ(testdump::hex(first), "01 00 00 00 33 00 22 00 11 00 07 00");
@@ -189,7 +190,7 @@ TEST(X11Header, HeaderTakesItsSizeFromTheConvertedBitmapAndRowsFromTheSource) {
   save.host.height = 5;
   save.host.rowOrder = rowOrderReversed;
   save.host.bytesPerLine = 12;
-  ASSERT_EQ(save.run(), statusOk);
+  ASSERT_STATUS(save.run(), statusOk);
   const std::vector<uint8_t>& file = fake::kernel().files["out.xwd"];
   EXPECT_EQ(bigAt(file, 20, 4), 5u);
   EXPECT_EQ(bigAt(file, 84, 4), 5u);

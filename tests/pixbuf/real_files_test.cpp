@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "child_process.h"
+#include "expect_status.h"
 #include "known_pictures.h"
 #include "pixbuf_setup.h"
 #include "x_display.h"
@@ -18,7 +19,7 @@ namespace {
 
 void expectSamePictures(const std::string& path, const RgbImage& truth) {
   const ToolRead tool = readWithTool(path);
-  ASSERT_EQ(tool.status, statusOk) << "the tool cannot read " << path;
+  ASSERT_STATUS(tool.status, statusOk) << "the tool cannot read " << path;
   EXPECT_EQ(firstDifference(tool.image, truth), "") << "the tool's picture";
   const PixbufRead whole = readWithPixbuf(path);
   ASSERT_EQ(whole.error, "");

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "child_process.h"
+#include "expect_status.h"
 #include "known_pictures.h"
 #include "pixbuf_setup.h"
 #include "pnm_io.h"
@@ -86,7 +87,7 @@ TEST_P(SavedPixbuf, ReadsBackInTheToolGdkPixbufAndImageMagick) {
   g_object_unref(pixbuf);
 
   const ToolRead tool = readWithTool(path);
-  ASSERT_EQ(tool.status, statusOk);
+  ASSERT_STATUS(tool.status, statusOk);
   EXPECT_EQ(firstDifference(tool.image, source), "") << "the tool";
   const PixbufRead again = readWithPixbuf(path);
   EXPECT_EQ(firstDifference(again.image, source), "") << "gdk-pixbuf: " << again.error;
@@ -102,7 +103,7 @@ TEST_P(SavedPixbuf, ReadsBackInTheToolGdkPixbufAndImageMagick) {
   ASSERT_EQ(converted.exitCode, 0) << converted.error;
   RgbImage magick;
   std::string detail;
-  ASSERT_EQ(xwdtool::readPnm(ppm.c_str(), &magick, &detail), statusOk) << detail;
+  ASSERT_STATUS(xwdtool::readPnm(ppm.c_str(), &magick, &detail), statusOk) << detail;
   EXPECT_LE(largestDifference(magick, source), c.imageMagickTolerance)
       << firstDifference(magick, source);
 }
@@ -123,7 +124,7 @@ TEST_F(PixbufSave, CompositesAlphaOntoBlack) {
       << (error ? error->message : "");
   g_object_unref(pixbuf);
   const ToolRead tool = readWithTool(path);
-  ASSERT_EQ(tool.status, statusOk);
+  ASSERT_STATUS(tool.status, statusOk);
   // (c x alpha + 127) / 255: half transparent 200 is 100.
   RgbImage want;
   want.width = 3;

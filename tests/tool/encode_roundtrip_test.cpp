@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "expect_status.h"
 #include "module_under_test.h"
 #include "palette_quantize.h"
 #include "rgb565.h"
@@ -68,10 +69,11 @@ TEST_P(RoundTrip, GivesBackTheImageExactly) {
       options.formatCode = c.formatCode;
       options.bitsPerPixel = c.bits;
       options.dither = dither;
-      ASSERT_EQ(xwdtool::encodeXwd(testmodule::module(), image, path.c_str(), options), statusOk);
+      ASSERT_STATUS(xwdtool::encodeXwd(testmodule::module(), image, path.c_str(), options),
+                    statusOk);
       RgbImage back;
       xwdtool::XwdInfo info;
-      ASSERT_EQ(xwdtool::decodeXwd(testmodule::module(), path.c_str(), &back, &info), statusOk)
+      ASSERT_STATUS(xwdtool::decodeXwd(testmodule::module(), path.c_str(), &back, &info), statusOk)
           << "width " << width;
       EXPECT_EQ(info.formatCode, c.formatCode == formatX11Dump ? formatX11Dump : formatX10Dump);
       EXPECT_EQ(info.bitsPerPixel, c.bits);
@@ -138,9 +140,9 @@ TEST(LossyDepths, StayCloseToTheImage) {
     options.formatCode = c.formatCode;
     options.bitsPerPixel = c.bits;
     options.dither = c.dither;
-    ASSERT_EQ(xwdtool::encodeXwd(testmodule::module(), image, path.c_str(), options), statusOk);
+    ASSERT_STATUS(xwdtool::encodeXwd(testmodule::module(), image, path.c_str(), options), statusOk);
     RgbImage back;
-    ASSERT_EQ(xwdtool::decodeXwd(testmodule::module(), path.c_str(), &back, nullptr), statusOk);
+    ASSERT_STATUS(xwdtool::decodeXwd(testmodule::module(), path.c_str(), &back, nullptr), statusOk);
     ASSERT_EQ(back.rgb.size(), image.rgb.size());
     std::vector<uint32_t> distinct;
     xwdtool::distinctColors(back, 1u << 20, &distinct);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dump_bytes.h"
+#include "expect_status.h"
 #include "module_under_test.h"
 #include "png_io.h"
 #include "pnm_io.h"
@@ -158,7 +159,7 @@ TEST_P(HostileImageInput, TheReaderRefusesIt) {
   Status status = xwdtool::looksLikePng(b.data(), b.size())
                       ? xwdtool::readPng(in.c_str(), &image, &detail)
                       : xwdtool::readPnm(in.c_str(), &image, &detail);
-  EXPECT_NE(status, statusOk);
+  EXPECT_STATUS_NE(status, statusOk);
 }
 
 // Through the tool: one line naming the file, exit 1, and no file written.
@@ -245,7 +246,7 @@ TEST(HostileDisk, AFilesystemThatFillsUpLeavesNoPartialFile) {
   }
   std::FILE* file = std::fopen(dir.path("in.ppm").c_str(), "wb");
   ASSERT_NE(file, nullptr);
-  ASSERT_EQ(xwdtool::writePnm(file, image, xwdtool::PnmKind::ppm), statusOk);
+  ASSERT_STATUS(xwdtool::writePnm(file, image, xwdtool::PnmKind::ppm), statusOk);
   std::fclose(file);
 
   const std::string target = small + "/out.xwd";
@@ -267,7 +268,7 @@ TEST(HostileHostKernel, SavesAndLoadsReportTheSystemsRefusal) {
   std::filesystem::create_directory(dir.path("folder"));
   const XwdModule& module = testmodule::module();
   HostBitmap* source = nullptr;
-  ASSERT_EQ(xwdHostBitmapCreate(4, 2, 8, 4, &source), statusOk);
+  ASSERT_STATUS(xwdHostBitmapCreate(4, 2, 8, 4, &source), statusOk);
   struct Target {
     std::string path;
     Status status;
@@ -280,7 +281,7 @@ TEST(HostileHostKernel, SavesAndLoadsReportTheSystemsRefusal) {
     SaveRequest save;
     xwdHostSaveRequestInit(&save, t.path.c_str(), source, 8, formatX11Dump, &xwdHostPrepareSaveAsIs,
                            &xwdHostFetchRowAsIs, &xwdHostFinishSaveAsIs);
-    EXPECT_EQ(module.save(&save), t.status) << t.path;
+    EXPECT_STATUS(module.save(&save), t.status) << t.path;
   }
   xwdHostBitmapDestroy(source);
   EXPECT_EQ(dir.names(), std::vector<std::string>{"folder"});
@@ -294,17 +295,18 @@ TEST(HostileHostKernel, SavesAndLoadsReportTheSystemsRefusal) {
   ImageFileInfo* infoPointer = &info;
   XWD_SET_FIELD(&request, InfoRequest, file, &file);
   XWD_SET_FIELD(&request, InfoRequest, info, &infoPointer);
-  EXPECT_EQ(module.info(&request), statusOk);
+  EXPECT_STATUS(module.info(&request), statusOk);
   hkClose(file);
   std::filesystem::remove(dir.path("vanishing.xwd"));
 
   for (const std::string& path : {dir.path("vanishing.xwd"), dir.path("folder")}) {
     HostBitmap* target = nullptr;
-    ASSERT_EQ(xwdHostBitmapCreate(4, 2, 8, 4, &target), statusOk);
+    ASSERT_STATUS(xwdHostBitmapCreate(4, 2, 8, 4, &target), statusOk);
     LoadRequest load;
     xwdHostLoadRequestInit(&load, path.c_str(), target, &xwdHostStoreRow, 0, 0);
     Status status = module.load(&load);
-    EXPECT_TRUE(status == statusOpenFailed || status == statusReadFailed) << path << ": " << status;
+    EXPECT_TRUE(status == statusOpenFailed || status == statusReadFailed)
+        << path << ": " << testsupport::statusText(status);
     xwdHostBitmapDestroy(target);
   }
 }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "expect_status.h"
 #include "png_io.h"
 #include "pnm_io.h"
 #include "tool_runner.h"
@@ -36,7 +37,7 @@ TEST_P(PnmRead, GivesEightBitRgb) {
   tooltest::writeFile(dir.path("in"), std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()));
   xwdtool::RgbImage have;
   std::string detail;
-  ASSERT_EQ(xwdtool::readPnm(dir.path("in").c_str(), &have, &detail), statusOk) << detail;
+  ASSERT_STATUS(xwdtool::readPnm(dir.path("in").c_str(), &have, &detail), statusOk) << detail;
   EXPECT_EQ(tooltest::firstDifference(have, c.want), "");
 }
 
@@ -96,7 +97,7 @@ TEST(PngRead, ExpandsGreyPaletteAndAlphaToRgb) {
     ASSERT_TRUE(png_image_write_to_file(&png, path.c_str(), 0, c.pixels.data(), 0,
                                         c.colormap.empty() ? nullptr : c.colormap.data()));
     xwdtool::RgbImage have;
-    ASSERT_EQ(xwdtool::readPng(path.c_str(), &have, nullptr), statusOk);
+    ASSERT_STATUS(xwdtool::readPng(path.c_str(), &have, nullptr), statusOk);
     EXPECT_EQ(tooltest::firstDifference(have, c.want), "") << c.format;
   }
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "expect_status.h"
 #include "png_io.h"
 #include "pnm_io.h"
 #include "tool_runner.h"
@@ -73,7 +74,7 @@ TEST_P(ImageToolFiles, DecodeToTheirSource) {
   tooltest::ScratchDir dir;
   std::FILE* file = std::fopen(dir.path("in.pnm").c_str(), "wb");
   ASSERT_NE(file, nullptr);
-  ASSERT_EQ(xwdtool::writePnm(file, c.image, c.kind), statusOk);
+  ASSERT_STATUS(xwdtool::writePnm(file, c.image, c.kind), statusOk);
   std::fclose(file);
   ASSERT_EQ(std::system(("pnmtoxwd " + std::string(c.options) + " " + dir.path("in.pnm") + " > " +
                          dir.path("in.xwd") + " 2>/dev/null")
@@ -82,7 +83,7 @@ TEST_P(ImageToolFiles, DecodeToTheirSource) {
   const auto run = tooltest::runTool({"convert", dir.path("in.xwd"), dir.path("out.png")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   xwdtool::RgbImage have;
-  ASSERT_EQ(xwdtool::readPng(dir.path("out.png").c_str(), &have, nullptr), statusOk);
+  ASSERT_STATUS(xwdtool::readPng(dir.path("out.png").c_str(), &have, nullptr), statusOk);
   const xwdtool::RgbImage want =
       c.shown ? c.shown(c.image, tooltest::readFile(dir.path("in.xwd"))) : c.image;
   EXPECT_EQ(tooltest::firstDifference(have, want), "");

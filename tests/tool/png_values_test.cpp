@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dump_bytes.h"
+#include "expect_status.h"
 #include "module_under_test.h"
 #include "png_io.h"
 #include "tool_runner.h"
@@ -102,7 +103,7 @@ std::string writeBoth(const std::string& path, const std::string& out, bool valu
       status = xwdtool::writePng(file, image, nullptr, options);
   }
   std::fclose(file);
-  return status == statusOk ? "" : "status " + std::to_string(status);
+  return status == statusOk ? "" : testsupport::statusText(status);
 }
 
 class PngValues : public testing::TestWithParam<ValueCase> {};
@@ -180,7 +181,7 @@ TEST(PngValuesRefusal, OtherDepthsAndCutFilesAreLeftToTheRgbDecode) {
   std::vector<uint8_t> bytes = dumpFile(wide);
   bytes.resize(bytes.size() + 16);  // 16-bit rows are twice as long
   tooltest::writeFile(dir.path("wide.xwd"), bytes);
-  EXPECT_EQ(
+  EXPECT_STATUS(
       xwdtool::decodeXwdValues(testmodule::module(), dir.path("wide.xwd").c_str(), &image, nullptr),
       statusFormatUnsupported);
 
@@ -190,16 +191,16 @@ TEST(PngValuesRefusal, OtherDepthsAndCutFilesAreLeftToTheRgbDecode) {
   nibbles.fields.bits_per_pixel = 4;
   nibbles.fields.pixmap_depth = 4;
   tooltest::writeFile(dir.path("nibbles.xwd"), dumpFile(nibbles));
-  EXPECT_EQ(xwdtool::decodeXwdValues(testmodule::module(), dir.path("nibbles.xwd").c_str(), &image,
-                                     nullptr),
-            statusFormatUnsupported);
+  EXPECT_STATUS(xwdtool::decodeXwdValues(testmodule::module(), dir.path("nibbles.xwd").c_str(),
+                                         &image, nullptr),
+                statusFormatUnsupported);
 
   ValueCase cut{"", shape(30, 20, 3), colormap(4, [](uint32_t k) { return k * 0x404040; }),
                 [](uint32_t x, uint32_t) { return uint8_t(x % 4); }};
   bytes = dumpFile(cut);
   bytes.resize(bytes.size() - 45);  // a row and a half short
   tooltest::writeFile(dir.path("cut.xwd"), bytes);
-  EXPECT_NE(
+  EXPECT_STATUS_NE(
       xwdtool::decodeXwdValues(testmodule::module(), dir.path("cut.xwd").c_str(), &image, nullptr),
       statusOk);
   EXPECT_EQ(image.bitmap, nullptr);

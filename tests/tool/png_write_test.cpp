@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "expect_status.h"
 #include "png_io.h"
 #include "tool_runner.h"
 
@@ -122,7 +123,7 @@ TEST_P(PngWrite, DecodesToTheImageAtEveryLevel) {
     std::string detail;
     const Status status = xwdtool::writePng(file, image, &detail, options);
     ASSERT_EQ(std::fclose(file), 0);
-    ASSERT_EQ(status, statusOk) << detail;
+    ASSERT_STATUS(status, statusOk) << detail;
 
     const std::vector<uint8_t> bytes = tooltest::readFile(path);
     ASSERT_GT(bytes.size(), 26u);
@@ -173,7 +174,7 @@ TEST(PngWriteThreads, WriteTheSameBytesOnAnyNumber) {
     xwdtool::PngDeflateOptions options;
     options.threads = threads;
     options.bandBytes = 20000;
-    ASSERT_EQ(xwdtool::writePng(file, image, nullptr, options), statusOk);
+    ASSERT_STATUS(xwdtool::writePng(file, image, nullptr, options), statusOk);
     ASSERT_EQ(std::fclose(file), 0);
     files.push_back(tooltest::readFile(path));
   }
@@ -188,7 +189,7 @@ TEST(PngCompressionOption, TakesNamesAndLevels) {
   const std::string in = dir.path("in.png");
   std::FILE* file = std::fopen(in.c_str(), "wb");
   ASSERT_NE(file, nullptr);
-  ASSERT_EQ(xwdtool::writePng(file, image, nullptr), statusOk);
+  ASSERT_STATUS(xwdtool::writePng(file, image, nullptr), statusOk);
   ASSERT_EQ(std::fclose(file), 0);
   for (const char* value : {"fast", "default", "best", "0", "9"}) {
     const std::string out = dir.path(std::string("out-") + value + ".png");
@@ -210,7 +211,7 @@ TEST(PngWriteFailure, IsReportedForAFullDiskAndBadSettings) {
     xwdtool::PngDeflateOptions options;
     options.threads = 3;
     options.bandBytes = 1000;
-    EXPECT_EQ(xwdtool::writePng(full, image, nullptr, options), statusWriteFailed);
+    EXPECT_STATUS(xwdtool::writePng(full, image, nullptr, options), statusWriteFailed);
     std::fclose(full);
   }
   tooltest::ScratchDir dir;
@@ -218,8 +219,8 @@ TEST(PngWriteFailure, IsReportedForAFullDiskAndBadSettings) {
   ASSERT_NE(file, nullptr);
   xwdtool::PngDeflateOptions options;
   options.level = 10;
-  EXPECT_EQ(xwdtool::writePng(file, image, nullptr, options), statusBadFormat);
-  EXPECT_EQ(xwdtool::writePng(file, RgbImage{}, nullptr), statusBadFormat);
+  EXPECT_STATUS(xwdtool::writePng(file, image, nullptr, options), statusBadFormat);
+  EXPECT_STATUS(xwdtool::writePng(file, RgbImage{}, nullptr), statusBadFormat);
   std::fclose(file);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dump_bytes.h"
+#include "expect_status.h"
 #include "module_under_test.h"
 #include "pnm_io.h"
 #include "tool_runner.h"
@@ -71,14 +72,15 @@ TEST_P(PnmStream, WritesTheFileTheWholeImageWrites) {
   const std::string in = dir.path("in.xwd");
   tooltest::writeFile(in, GetParam().file());
   xwdtool::RgbImage image;
-  ASSERT_EQ(xwdtool::decodeXwd(testmodule::module(), in.c_str(), &image, nullptr), statusOk);
+  ASSERT_STATUS(xwdtool::decodeXwd(testmodule::module(), in.c_str(), &image, nullptr), statusOk);
   for (const char* extension : {"ppm", "pam"}) {
     const std::string whole = dir.path(std::string("whole.") + extension);
     std::FILE* file = std::fopen(whole.c_str(), "wb");
     ASSERT_NE(file, nullptr);
-    ASSERT_EQ(xwdtool::writePnm(
-                  file, image, extension[1] == 'p' ? xwdtool::PnmKind::ppm : xwdtool::PnmKind::pam),
-              statusOk);
+    ASSERT_STATUS(
+        xwdtool::writePnm(file, image,
+                          extension[1] == 'p' ? xwdtool::PnmKind::ppm : xwdtool::PnmKind::pam),
+        statusOk);
     std::fclose(file);
     const std::string streamed = dir.path(std::string("streamed.") + extension);
     const auto run = tooltest::runTool({"convert", in, streamed});

@@ -4,6 +4,7 @@
 
 #include "bench_decode.h"
 #include "dump_bytes.h"
+#include "expect_status.h"
 #include "tool_runner.h"
 
 namespace {
@@ -38,7 +39,8 @@ TEST(ToolBenchDecode, RowLengthFollowsTheLayout) {
   for (const LayoutCase& c : layoutCases()) {
     tooltest::writeFile(dir.path(c.name), c.header);
     uint64_t length = 0;
-    EXPECT_EQ(xwdtool::deliveredRowLength(dir.path(c.name).c_str(), &length), statusOk) << c.name;
+    EXPECT_STATUS(xwdtool::deliveredRowLength(dir.path(c.name).c_str(), &length), statusOk)
+        << c.name;
     EXPECT_EQ(length, c.rowLength) << c.name;
   }
 }

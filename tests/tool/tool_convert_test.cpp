@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "dump_bytes.h"
+#include "expect_status.h"
 #include "png_io.h"
 #include "pnm_io.h"
 #include "tool_runner.h"
@@ -20,13 +21,13 @@ using tooltest::ScratchDir;
 void savePng(const std::string& path, const xwdtool::RgbImage& image) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr);
-  ASSERT_EQ(xwdtool::writePng(file, image, nullptr), statusOk);
+  ASSERT_STATUS(xwdtool::writePng(file, image, nullptr), statusOk);
   std::fclose(file);
 }
 
 xwdtool::RgbImage loadPng(const std::string& path) {
   xwdtool::RgbImage image;
-  EXPECT_EQ(xwdtool::readPng(path.c_str(), &image, nullptr), statusOk) << path;
+  EXPECT_STATUS(xwdtool::readPng(path.c_str(), &image, nullptr), statusOk) << path;
   return image;
 }
 
@@ -161,7 +162,7 @@ TEST(ToolConvert, WritesEachNetpbmKind) {
     const auto run = runTool({"convert", dir.path("x.xwd"), dir.path(c.out)});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     xwdtool::RgbImage have;
-    ASSERT_EQ(xwdtool::readPnm(dir.path(c.out).c_str(), &have, nullptr), statusOk) << c.out;
+    ASSERT_STATUS(xwdtool::readPnm(dir.path(c.out).c_str(), &have, nullptr), statusOk) << c.out;
     EXPECT_EQ(tooltest::firstDifference(have, c.want), "") << c.out;
   }
 }

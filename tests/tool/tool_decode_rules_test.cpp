@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "dump_bytes.h"
+#include "expect_status.h"
 #include "png_io.h"
 #include "tool_runner.h"
 
@@ -489,7 +490,7 @@ TEST_P(DecodeRules, ConvertsToThePixelsTheFileMeans) {
     warnings += "xwdtool: warning: " + in + ": " + w + "\n";
   EXPECT_EQ(run.err, warnings);
   xwdtool::RgbImage have;
-  ASSERT_EQ(xwdtool::readPng(dir.path("out.png").c_str(), &have, nullptr), statusOk);
+  ASSERT_STATUS(xwdtool::readPng(dir.path("out.png").c_str(), &have, nullptr), statusOk);
   EXPECT_EQ(tooltest::firstDifference(have, c.want), "");
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "expect_status.h"
 #include "png_io.h"
 #include "tool_runner.h"
 
@@ -35,8 +36,8 @@ TEST_P(SavedRows, AreMostSignificantByteFirst) {
   tooltest::ScratchDir dir;
   std::FILE* png = std::fopen(dir.path("in.png").c_str(), "wb");
   ASSERT_NE(png, nullptr);
-  ASSERT_EQ(xwdtool::writePng(png, tooltest::makeRgb(2, 1, {0xFF0008, 0x123456}), nullptr),
-            statusOk);
+  ASSERT_STATUS(xwdtool::writePng(png, tooltest::makeRgb(2, 1, {0xFF0008, 0x123456}), nullptr),
+                statusOk);
   std::fclose(png);
   const std::string out = dir.path("out.xwd");
   const auto run =

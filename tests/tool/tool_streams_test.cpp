@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "expect_status.h"
 #include "png_io.h"
 #include "tool_fixtures.h"
 #include "tool_runner.h"
@@ -32,7 +33,7 @@ xwdtool::RgbImage smallPicture() {
 
 xwdtool::RgbImage loadPng(const std::string& path) {
   xwdtool::RgbImage image;
-  EXPECT_EQ(xwdtool::readPng(path.c_str(), &image, nullptr), statusOk) << path;
+  EXPECT_STATUS(xwdtool::readPng(path.c_str(), &image, nullptr), statusOk) << path;
   return image;
 }
 
