@@ -9,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "case_names.h"
 #include "expect_status.h"
 #include "xwdfilter/host_kernel.h"
 #include "xwdhost/host_kernel_reference.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 const char16_t here[] = u"tests/hostkernel/host_palettes_test.cpp";
 
@@ -45,16 +48,12 @@ struct Rgb {
 };
 
 struct PaletteCase {
-  const char* what;
+  const char* name;
   PaletteHandle (*service)(int32_t);
   int32_t bits;
   int32_t colorCount;
   std::vector<Rgb> samples;
 };
-
-void PrintTo(const PaletteCase& c, std::ostream* os) {
-  *os << c.what;
-}
 
 class GeneratedPalettes : public testing::TestWithParam<PaletteCase> {};
 
@@ -142,14 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PaletteCase{"fixed 0 bits", hkFixedPalette, 0, 0, {}},
                     PaletteCase{"fixed -5 bits", hkFixedPalette, -5, 0, {}},
                     PaletteCase{"fixed -2^31 bits", hkFixedPalette, INT32_MIN, 0, {}}),
-    [](const testing::TestParamInfo<PaletteCase>& param) {
-      std::string name = param.param.what;
-      for (char& ch : name) {
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-          ch = '_';
-      }
-      return name;
-    });
+    testsupport::CaseName());
 
 TEST(PaletteFromColors, CopiesCountColoursAndRefusesWhatCannotBe) {
   std::vector<ColorQuad> given(257);

@@ -16,12 +16,15 @@
 
 #include <gtest/gtest.h>
 
+#include "case_names.h"
 #include "expect_status.h"
 #include "host_test_support.h"
 #include "xwdhost/host_kernel_reference.h"
 #include "xwdhost/pixel_description.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 enum class Entries { none, indexed, direct };
 
@@ -37,10 +40,6 @@ struct FastCase {
   Entries entries;
   uint32_t count;  // colormap entries, or palette colours for version 6
 };
-
-void PrintTo(const FastCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 constexpr uint32_t rgb24[3] = {0xFF0000, 0x00FF00, 0x0000FF};
 constexpr uint32_t bgr24[3] = {0x0000FF, 0x00FF00, 0xFF0000};
@@ -366,8 +365,6 @@ TEST_P(RgbFastPaths, MatchThePerPixelRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, RgbFastPaths, testing::ValuesIn(fastCases),
-                         [](const testing::TestParamInfo<FastCase>& param) {
-                           return std::string(param.param.name);
-                         });
+                         testsupport::CaseName());
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_names.h"
 #include "expect_status.h"
 #include "peer_images.h"
 #include "peer_programs.h"
@@ -16,6 +17,8 @@
 #include "xvfb_server.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using interop::Outcome;
 using interop::Reader;
@@ -93,10 +96,6 @@ struct ToolCase {
   // oracle: xwud shows the file as the tool reads it.
   const char* note = "";
 };
-
-std::ostream& operator<<(std::ostream& out, const ToolCase& c) {
-  return out << c.name;
-}
 
 using W = Writer;
 using S = Source;
@@ -357,9 +356,7 @@ TEST_P(ImageToolFile, ReadsTheKnownPicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, ImageToolFile, testing::ValuesIn(toolCases),
-                         [](const testing::TestParamInfo<ToolCase>& param) {
-                           return std::string(param.param.name);
-                         });
+                         testsupport::CaseName());
 
 // Every pixel format FFmpeg's XWD encoder takes is a case.
 TEST(FfmpegFormats, EveryFormatTheEncoderTakesIsACase) {

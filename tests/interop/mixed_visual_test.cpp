@@ -5,6 +5,7 @@
 // tool has to read right.
 #include <gtest/gtest.h>
 
+#include "case_names.h"
 #include "expect_status.h"
 #include "painted_screen.h"
 #include "peer_images.h"
@@ -13,6 +14,8 @@
 #include "xvfb_server.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using interop::Outcome;
 using interop::Precision;
@@ -42,10 +45,6 @@ struct MixedCase {
   bool rootAsPixels;
   Outcome peers[4];  // xwdtopnm, ImageMagick, GraphicsMagick, FFmpeg on the root dump
 };
-
-std::ostream& operator<<(std::ostream& out, const MixedCase& c) {
-  return out << c.name;
-}
 
 constexpr Precision full{}, grey{true};
 
@@ -182,8 +181,6 @@ TEST_P(MixedVisualDump, ReadsEveryWindowInItsOwnVisual) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, MixedVisualDump, testing::ValuesIn(mixedCases),
-                         [](const testing::TestParamInfo<MixedCase>& param) {
-                           return std::string(param.param.name);
-                         });
+                         testsupport::CaseName());
 
 }  // namespace

@@ -2,6 +2,7 @@
 // read by the independent XWD readers and shown by xwud.
 #include <gtest/gtest.h>
 
+#include "case_names.h"
 #include "expect_status.h"
 #include "peer_images.h"
 #include "peer_programs.h"
@@ -9,6 +10,8 @@
 #include "xvfb_server.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using interop::Outcome;
 using interop::Reader;
@@ -44,10 +47,6 @@ struct WriteCase {
   Outcome xwudNamed;
   int xwudDepth = 24;
 };
-
-std::ostream& operator<<(std::ostream& out, const WriteCase& c) {
-  return out << c.name;
-}
 
 // clang-format off
 const WriteCase writeCases[] = {
@@ -113,9 +112,7 @@ TEST_P(ModuleFile, ReadByIndependentReaders) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, ModuleFile, testing::ValuesIn(writeCases),
-                         [](const testing::TestParamInfo<WriteCase>& param) {
-                           return std::string(param.param.name);
-                         });
+                         testsupport::CaseName());
 
 // xwud shows a dump the X server wrote, refuses every file of the tool (they
 // carry no window name, header_size 100, or are version 6), and shows the

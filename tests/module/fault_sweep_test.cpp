@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "expect_status.h"
 #include "fake_kernel.h"
 #include "load_harness.h"
 #include "save_scripted_host.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using testdump::X10Fields;
 using testdump::X11Fields;
@@ -25,10 +28,6 @@ struct LoadCase {
   std::vector<uint8_t> file;
   uint32_t rowBytes;  // what each delivered row holds
 };
-void PrintTo(const LoadCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 std::vector<std::vector<uint8_t>> x11Colors(uint32_t count) {
   std::vector<std::vector<uint8_t>> colors;
   for (uint32_t k = 0; k < count; ++k)
@@ -195,16 +194,12 @@ TEST_P(LoadFaultSweep, EveryShortReadGivesReadFailed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LoadFaultSweep, testing::ValuesIn(loadCases()),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         testsupport::CaseName());
 
 struct SaveCase {
   const char* name;
   int32_t formatCode, bits;
 };
-void PrintTo(const SaveCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 const SaveCase saveCases[] = {
     {"X11Depth1", formatX11Dump, 1},       {"X11Depth4", formatX11Dump, 4},
     {"X11Depth8", formatX11Dump, 8},       {"X11Depth16", formatX11Dump, 16},
@@ -291,6 +286,6 @@ TEST_P(SaveFaultSweep, EveryShortWriteGivesWriteFailed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, SaveFaultSweep, testing::ValuesIn(saveCases),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         testsupport::CaseName());
 
 }  // namespace

@@ -12,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "expect_status.h"
 #include "fake_kernel.h"
 #include "header_checks.h"
 #include "load_harness.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using loadtest::dumpFile;
 using loadtest::LoadTest;
@@ -35,10 +38,6 @@ struct AcceptCase {
   std::vector<uint8_t> file;
   bool accepted;
 };
-void PrintTo(const AcceptCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 std::vector<uint8_t> x11Accepting(X11Fields f) {
   // A refused count needs no entries behind it.
   std::vector<std::vector<uint8_t>> colors(f.ncolors <= 65536 ? f.ncolors : 0,
@@ -205,7 +204,7 @@ TEST_P(LoadAcceptTest, RefusesOnlyWhatTheBoundsRefuse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadAcceptTest, testing::ValuesIn(acceptCases()),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         testsupport::CaseName());
 
 // Version 7 headers that pass every field's bound but whose rows or planes no
 // reader can serve: refused before anything is read.
@@ -213,10 +212,6 @@ struct X11RefusedCase {
   const char* name;
   X11Fields fields;
 };
-void PrintTo(const X11RefusedCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 const X11RefusedCase x11RefusedCases[] = {
     {"Depth0", {.pixmap_format = 1, .pixmap_depth = 0, .ncolors = 2}},
     // The merge takes only the low 8 bits of the count.
@@ -238,7 +233,7 @@ TEST_P(LoadX11RefusedTest, RefusesBeforeReadingAnything) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadX11RefusedTest, testing::ValuesIn(x11RefusedCases),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         testsupport::CaseName());
 
 // Version 6 headers whose rows cannot be formed: refused before anything is read.
 struct X10RefusedCase {
@@ -246,10 +241,6 @@ struct X10RefusedCase {
   int32_t planes, width;
   uint32_t format;
 };
-void PrintTo(const X10RefusedCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 const X10RefusedCase x10RefusedCases[] = {
     {"NoPlanesZ", 0, 4, 1},
     {"NoPlanesXY", 0, 4, 0},
@@ -274,7 +265,7 @@ TEST_P(LoadX10RefusedTest, RefusesBeforeReadingAnything) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadX10RefusedTest, testing::ValuesIn(x10RefusedCases),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         testsupport::CaseName());
 
 // The version 6 row length's sum may use all 32 bits and no more; the check
 // hands the reader the row length it formed.
@@ -307,10 +298,6 @@ struct HostileCase {
   // by the reader, and the host said no.
   uint64_t failAllocAt = 0;
 };
-void PrintTo(const HostileCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 // A version 7 file: an 8-bit ZPixmap of 4 x 2 by default, its header fields
 // changed by edit, then the colormap and `data` bytes of image data. The
 // header is always 100 bytes here, whatever header_size claims.
@@ -622,7 +609,7 @@ TEST_P(HostileHeader, GivesItsStatusAndNoMore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileHeader, testing::ValuesIn(allCases()),
-                         [](const auto& param) { return param.param.name; });
+                         testsupport::CaseName());
 
 // fltInfo reports what a header says, in 64 bits where the field is that
 // wide, and the version 6 row length modulo 2^32.

@@ -5,10 +5,13 @@
 
 #include <cstring>
 
+#include "case_names.h"
 #include "expect_status.h"
 #include "load_harness.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using loadtest::dumpFile;
 using loadtest::LoadTest;
@@ -45,10 +48,6 @@ struct SniffCase {
   std::vector<uint8_t> bytes;
   Status want;
 };
-void PrintTo(const SniffCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class LoadSniffTest : public LoadTest, public testing::WithParamInterface<SniffCase> {};
 
 // Failures of the first eight bytes close the file and never allocate.
@@ -66,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SniffCase{"HeaderSize99", {0, 0, 0, 99, 0, 0, 0, 7}, statusBadFormat},
                     SniffCase{"Version8", {0, 0, 0, 100, 0, 0, 0, 8}, statusBadFormat},
                     SniffCase{"Version6Size39", {0, 0, 0, 39, 0, 0, 0, 6}, statusBadFormat}),
-    [](const auto& param) { return std::string(param.param.name); });
+    testsupport::CaseName());
 
 TEST_F(LoadEntryTest, NoHeaderBlockClosesTheFile) {
   fake::kernel().faults.failAllocAt = 1;

@@ -3,10 +3,13 @@
 // Whatever fails, the load says so and leaves nothing behind.
 #include <gtest/gtest.h>
 
+#include "case_names.h"
 #include "expect_status.h"
 #include "load_harness.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using loadtest::counting;
 using loadtest::dumpFile;
@@ -19,10 +22,6 @@ struct LayoutCase {
   std::vector<uint8_t> (*file)(uint32_t height);  // exactly the bytes the load needs
   uint32_t rowBytes;
 };
-void PrintTo(const LayoutCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 std::vector<std::vector<uint8_t>> x11Colors(uint32_t count) {
   std::vector<std::vector<uint8_t>> colors;
   for (uint32_t k = 0; k < count; ++k)
@@ -153,6 +152,6 @@ TEST_P(LoadSweepTest, EveryCutOfTheFileIsReported) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LoadSweepTest, testing::ValuesIn(layoutCases),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         testsupport::CaseName());
 
 }  // namespace

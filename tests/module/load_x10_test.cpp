@@ -5,10 +5,13 @@
 
 #include <algorithm>
 
+#include "case_names.h"
 #include "expect_status.h"
 #include "load_harness.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using loadtest::counting;
 using loadtest::dumpFile;
@@ -77,10 +80,6 @@ struct PaletteCase {
   Status want;
   Strings palette;  // palette calls of the trace
 };
-void PrintTo(const PaletteCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 const PaletteCase paletteCases[] = {
     {"Type0Grey", 0, 0, statusOk, {"grey(8)=P1", "setPalette(P1,0)", "freePalette(P1)"}},
     {"Type1Grey", 1, 0, statusOk, {"grey(8)=P1", "setPalette(P1,0)", "freePalette(P1)"}},
@@ -131,7 +130,7 @@ TEST_P(LoadX10PaletteTest, ChoosesAndReleasesThePaletteBeforeTheImage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadX10PaletteTest, testing::ValuesIn(paletteCases),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         testsupport::CaseName());
 
 // Rows of both layouts have (width x planes + 31) / 32 x 4 bytes.
 struct RowLengthCase {
@@ -140,10 +139,6 @@ struct RowLengthCase {
   uint32_t format;
   uint32_t rowLength;
 };
-void PrintTo(const RowLengthCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 const RowLengthCase rowLengthCases[] = {
     {"Z10x4", 10, 4, 1, 8},  {"Z33x1", 33, 1, 1, 8},  {"Z3x8", 3, 8, 1, 4},
     {"XY10x4", 10, 4, 0, 8}, {"XY33x1", 33, 1, 0, 8}, {"XY3x8", 3, 8, 0, 4},
@@ -166,7 +161,7 @@ TEST_P(LoadX10RowLengthTest, DeliversRowsOfTheRowLength) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadX10RowLengthTest, testing::ValuesIn(rowLengthCases),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         testsupport::CaseName());
 
 // Width 10, 2 planes, 3 rows: plane rows of 4 bytes, row i of plane j at
 // dataOffset + (j x 3 + i) x 4; the last plane is the high bit.
@@ -195,10 +190,6 @@ struct MergeCase {
   size_t setByte;  // the one byte of the image data set to 0x80
   std::string firstRow;
 };
-void PrintTo(const MergeCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 const MergeCase mergeCases[] = {
     // One plane: every row as stored.
     {"OnePlaneAsStored", 1, 0, "80 00 00 00"},
@@ -223,7 +214,7 @@ TEST_P(LoadX10MergeTest, MergesPlanesInFileOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadX10MergeTest, testing::ValuesIn(mergeCases),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         testsupport::CaseName());
 
 struct FailureCase {
   const char* name;
@@ -235,10 +226,6 @@ struct FailureCase {
   size_t rowsDelivered;
   Strings tail;  // the last calls of the reader
 };
-void PrintTo(const FailureCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 X10Fields x10Z(int32_t height, int16_t ncolors) {
   X10Fields f;
   f.pixmap_height = height;
@@ -383,6 +370,6 @@ TEST_P(LoadX10FailureTest, ReleasesWhatWasHeldInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadX10FailureTest, testing::ValuesIn(failureCases),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         testsupport::CaseName());
 
 }  // namespace

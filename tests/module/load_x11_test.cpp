@@ -4,10 +4,13 @@
 
 #include <algorithm>
 
+#include "case_names.h"
 #include "expect_status.h"
 #include "load_harness.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using loadtest::counting;
 using loadtest::dumpFile;
@@ -85,10 +88,6 @@ struct PaletteCase {
   uint32_t ncolors;
   Strings want;  // palette calls of the trace
 };
-void PrintTo(const PaletteCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 X11Fields x11With(std::initializer_list<std::pair<uint32_t X11Fields::*, uint32_t>> changes) {
   X11Fields f;
   for (auto [field, value] : changes)
@@ -158,7 +157,7 @@ TEST_P(LoadX11PaletteTest, ChoosesThePaletteAsTheHeaderSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadX11PaletteTest, testing::ValuesIn(paletteCases),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         testsupport::CaseName());
 
 // XYBitmap rows with byte_order MSBFirst are reordered unit by unit, then
 // exchanged at the end by unit less pad.
@@ -168,10 +167,6 @@ struct ReorderCase {
   Status want;
   std::string row;  // the row delivered, when want is statusOk
 };
-void PrintTo(const ReorderCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 const ReorderCase reorderCases[] = {
     {"Unit8", 8, 32, 8, 1, statusOk, "00 01 02 03 04 05 06 07"},
     {"Unit16Pad8", 16, 8, 8, 1, statusOk, "01 00 03 02 05 04 06 07"},
@@ -223,7 +218,7 @@ TEST_P(LoadX11ReorderTest, ReordersTheRowAsTheTableSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadX11ReorderTest, testing::ValuesIn(reorderCases),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         testsupport::CaseName());
 
 // Bits are reversed where a pixel is one bit; a 4-bit LSBFirst ZPixmap has its
 // nibbles exchanged; wider pixels arrive as stored.
@@ -232,10 +227,6 @@ struct BitsCase {
   uint32_t format, bitsPerPixel, byteOrder, bitOrder;
   std::string want;  // the delivered form of 01 12 F0 AB
 };
-void PrintTo(const BitsCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 const BitsCase bitsCases[] = {
     {"Z8LsbBitsAsStored", 2, 8, 0, 0, "01 12 F0 AB"},
     {"Z8MsbBitsAsStored", 2, 8, 1, 1, "01 12 F0 AB"},
@@ -266,7 +257,7 @@ TEST_P(LoadX11BitsTest, ConvertsOnlyWherePixelsAreBits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadX11BitsTest, testing::ValuesIn(bitsCases),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         testsupport::CaseName());
 
 // An MSBFirst XYBitmap is byte-reordered first, then bit-reversed.
 TEST_F(LoadX11Test, XYBitmapReordersBeforeReversingBits) {
@@ -353,10 +344,6 @@ struct FailureCase {
   size_t rowsDelivered;
   Strings tail;  // the last calls of the reader
 };
-void PrintTo(const FailureCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 X11Fields x11ZRows(uint32_t height) {
   return x11With({{&F::pixmap_height, height}});
 }
@@ -513,6 +500,6 @@ TEST_P(LoadX11FailureTest, ReleasesWhatWasHeldInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadX11FailureTest, testing::ValuesIn(failureCases),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         testsupport::CaseName());
 
 }  // namespace

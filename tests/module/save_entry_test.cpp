@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "expect_status.h"
 #include "fake_kernel.h"
 #include "save_scripted_host.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using savehost::Callback;
 using savehost::Event;
@@ -156,7 +159,7 @@ TEST_P(SaveRefusal, NoCallbackNoFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, SaveRefusal, testing::ValuesIn(refusals),
-                         [](const testing::TestParamInfo<RefusalCase>& p) { return p.param.name; });
+                         testsupport::CaseName());
 
 TEST_F(SaveEntry, FormatCodesChooseTheVersionAndItsDepths) {
   struct Accepted {

@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "dump_writers.h"
 #include "expect_status.h"
 #include "fake_kernel.h"
 #include "save_scripted_host.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using savehost::Callback;
 using savehost::Save;
@@ -90,8 +93,7 @@ TEST_P(SaveFault, FailsWithTheFileClosedAndWhatWasWrittenLeft) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, SaveFault, testing::ValuesIn(faultCases),
-                         [](const testing::TestParamInfo<FaultCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Faults, SaveFault, testing::ValuesIn(faultCases), testsupport::CaseName());
 
 // Values from prepareSave that cannot be written from. They are refused
 // before the file is created, and the host still gets its finishSave.
@@ -142,9 +144,7 @@ TEST_P(SaveUnusable, RefusedBeforeTheFileIsCreated) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PrepareResults, SaveUnusable, testing::ValuesIn(unusableCases),
-                         [](const testing::TestParamInfo<UnusableCase>& p) {
-                           return p.param.name;
-                         });
+                         testsupport::CaseName());
 
 TEST(SaveUsable, WhatNoRowIsReadFromMayBeMissing) {
   // A true-colour save reads no colour table; a save of no rows, or of empty

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "expect_status.h"
 #include "fake_kernel.h"
 #include "module_under_test.h"
@@ -12,12 +13,17 @@
 
 namespace {
 
+using testsupport::PrintTo;
+
 using savehost::Save;
 
 struct TripCase {
   int32_t formatCode, bits;
   int32_t rowBytes;  // what each reader expects for a width of 10
 };
+std::string caseName(const TripCase& c) {
+  return "Code" + std::to_string(c.formatCode) + "Bits" + std::to_string(c.bits);
+}
 
 const TripCase tripCases[] = {
     {formatX11Dump, 1, 4},    {formatX11Dump, 4, 8},    {formatX11Dump, 8, 12},
@@ -80,9 +86,6 @@ TEST_P(SaveRoundTrip, LoadsBackTheSameRowsAndColours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDepth, SaveRoundTrip, testing::ValuesIn(tripCases),
-                         [](const testing::TestParamInfo<TripCase>& p) {
-                           return "Code" + std::to_string(p.param.formatCode) + "Bits" +
-                                  std::to_string(p.param.bits);
-                         });
+                         testsupport::CaseName());
 
 }  // namespace

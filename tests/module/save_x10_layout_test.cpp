@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "dump_bytes.h"
 #include "expect_status.h"
 #include "fake_kernel.h"
 #include "save_scripted_host.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using savehost::bigAt;
 using savehost::littleAt;
@@ -22,6 +25,10 @@ struct X10Case {
   int32_t width, height, rowBytes;
   uint32_t displayType, colors, dataOffset;
 };
+std::string caseName(const X10Case& c) {
+  return "Code" + std::to_string(c.formatCode) + "Bits" + std::to_string(c.bits) + "Width" +
+         std::to_string(c.width) + "Height" + std::to_string(c.height);
+}
 
 const X10Case x10Cases[] = {
     {1, formatX10Dump, 10, 3, 4, 1, 2, 56},
@@ -113,12 +120,7 @@ TEST_P(X10Layout, HeaderColormapAndRowsAtTheirOffsets) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDepth, X10Layout, testing::ValuesIn(x10Cases),
-                         [](const testing::TestParamInfo<X10Case>& p) {
-                           return "Code" + std::to_string(p.param.formatCode) + "Bits" +
-                                  std::to_string(p.param.bits) + "Width" +
-                                  std::to_string(p.param.width) + "Height" +
-                                  std::to_string(p.param.height);
-                         });
+                         testsupport::CaseName());
 
 TEST(X10Header, ColormapEntriesAreLittleEndianWithPixelOneHigher) {
   fake::reset();

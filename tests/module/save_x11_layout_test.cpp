@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "dump_bytes.h"
 #include "expect_status.h"
 #include "fake_kernel.h"
 #include "save_scripted_host.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using savehost::bigAt;
 using savehost::Callback;
@@ -25,6 +28,9 @@ struct X11Case {
   uint32_t bytesPerLine, visualClass, redMask, greenMask, blueMask, bitsPerRgb, colors;
   uint32_t dataOffset;
 };
+std::string caseName(const X11Case& c) {
+  return "Bits" + std::to_string(c.bits);
+}
 
 // The 32-bit row carries trailing bytes, so that the header's W x 4 and the
 // row length written can be told apart.
@@ -139,9 +145,7 @@ TEST_P(X11Layout, HeaderColormapAndRowsAtTheirOffsets) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDepth, X11Layout, testing::ValuesIn(x11Cases),
-                         [](const testing::TestParamInfo<X11Case>& p) {
-                           return "Bits" + std::to_string(p.param.bits);
-                         });
+                         testsupport::CaseName());
 
 TEST(X11Header, BitmapPadFollowsTheWidthAlone) {
   struct PadCase {

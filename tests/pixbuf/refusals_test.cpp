@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "case_names.h"
 #include "dump_bytes.h"
 #include "pixbuf_setup.h"
 #include "xwdfilter/status.h"
@@ -18,6 +19,8 @@
 namespace pixbuftest {
 
 namespace {
+
+using testsupport::PrintTo;
 
 using testdump::X10Fields;
 using testdump::X11Fields;
@@ -107,16 +110,11 @@ TEST_F(FileRecognition, RegistersTheMimeTypeAndExtensionAsWritable) {
 }
 
 struct RefusalCase {
-  const char* label;
+  const char* name;
   std::vector<uint8_t> (*bytes)();
   int errorCode;      // GdkPixbufError
   const char* words;  // in the message; null: the header's own problem text
 };
-
-// Test names and failures show the case by its label.
-void PrintTo(const RefusalCase& c, std::ostream* out) {
-  *out << c.label;
-}
 
 std::vector<uint8_t> withFields(X11Fields fields, size_t dataBytes) {
   std::vector<uint8_t> bytes = testdump::x11Header(fields);
@@ -217,7 +215,7 @@ TEST_P(Refusal, GivesNoPixbufAndSaysWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BadFiles, Refusal, testing::ValuesIn(refusalCases),
-                         [](const auto& param) { return std::string(param.param.label); });
+                         testsupport::CaseName());
 
 // The module is found per request, so a wrong XWD_PIXBUF_MODULE shows at once.
 TEST_F(FileRecognition, SaysSoWhenTheModuleCannotBeLoaded) {

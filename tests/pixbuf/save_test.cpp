@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "case_names.h"
 #include "child_process.h"
 #include "expect_status.h"
 #include "known_pictures.h"
@@ -16,6 +17,8 @@
 namespace pixbuftest {
 
 namespace {
+
+using testsupport::PrintTo;
 
 GdkPixbuf* pixbufOf(const RgbImage& image) {
   GdkPixbuf* pixbuf =
@@ -43,18 +46,13 @@ int largestDifference(const RgbImage& a, const RgbImage& b) {
 }
 
 struct SaveCase {
-  const char* label;
+  const char* name;
   RgbImage (*picture)(uint32_t width, uint32_t height);
   uint32_t bitsPerPixel;  // what the file's header must say
   // ImageMagick reads the module's colormap components, stored as v x 256,
   // as v or v - 1; true colour pixels it reads exactly.
   int imageMagickTolerance;
 };
-
-// Test names and failures show the case by its label.
-void PrintTo(const SaveCase& c, std::ostream* out) {
-  *out << c.label;
-}
 
 const SaveCase saveCases[] = {
     {"TwelveColoursAsEightBits", twelveColours, 8, 1},
@@ -109,7 +107,7 @@ TEST_P(SavedPixbuf, ReadsBackInTheToolGdkPixbufAndImageMagick) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, SavedPixbuf, testing::ValuesIn(saveCases),
-                         [](const auto& param) { return std::string(param.param.label); });
+                         testsupport::CaseName());
 
 using PixbufSave = PixbufTest;
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "expect_status.h"
 #include "module_under_test.h"
 #include "palette_quantize.h"
@@ -15,6 +16,8 @@
 #include "xwd_encode.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using xwdtool::RgbImage;
 
@@ -42,14 +45,7 @@ struct TripCase {
   uint32_t colors;  // 0: full colour
   bool fit565;
 };
-// Field by field: gtest's fallback prints the record's bytes, padding included.
-void PrintTo(const TripCase& c, std::ostream* os) {
-  *os << c.formatCode << " at " << c.bits << " bits, " << c.colors << " colours"
-      << (c.fit565 ? ", 5-6-5" : "");
-}
-
-std::string caseName(const testing::TestParamInfo<TripCase>& param) {
-  const TripCase& c = param.param;
+std::string caseName(const TripCase& c) {
   return "v" + std::to_string(c.formatCode == formatX11Dump ? 7 : 6) + "_" +
          std::to_string(c.bits) + "bits";
 }
@@ -91,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TripCase{formatX11Dump, 24, 0, false}, TripCase{formatX11Dump, 32, 0, false},
                     TripCase{formatX10Dump, 1, 2, false}, TripCase{formatX10Dump, 4, 16, false},
                     TripCase{formatX10Dump, 8, 256, false}),
-    caseName);
+    testsupport::CaseName());
 
 // Version 7: 8 bits up to 256 colours, 32 above; version 6: the smallest exact
 // depth, else 8.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "expect_status.h"
 #include "module_under_test.h"
 #include "save_callbacks.h"
@@ -15,6 +16,8 @@
 #include "xwdhost/host_kernel_reference.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using xwdtool::RgbImage;
 
@@ -130,6 +133,10 @@ struct DepthCase {
   int32_t formatCode;
   int32_t bits;
 };
+std::string caseName(const DepthCase& c) {
+  return "v" + std::to_string(c.formatCode == formatX11Dump ? 7 : 6) + "_" +
+         std::to_string(c.bits) + "bits" + (c.formatCode == formatX10DumpAlt ? "_alt" : "");
+}
 
 class SaveAtDepth : public testing::TestWithParam<DepthCase> {};
 
@@ -164,12 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, SaveAtDepth,
                                          DepthCase{formatX10Dump, 1}, DepthCase{formatX10Dump, 4},
                                          DepthCase{formatX10Dump, 8},
                                          DepthCase{formatX10DumpAlt, 8}),
-                         [](const testing::TestParamInfo<DepthCase>& param) {
-                           return "v" +
-                                  std::to_string(param.param.formatCode == formatX11Dump ? 7 : 6) +
-                                  "_" + std::to_string(param.param.bits) + "bits" +
-                                  (param.param.formatCode == formatX10DumpAlt ? "_alt" : "");
-                         });
+                         testsupport::CaseName());
 
 // Palette depths: indices packed most significant bits first, the palette in
 // the colormap (red, green, blue in the first byte of their 16-bit fields,

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "dump_bytes.h"
 #include "expect_status.h"
 #include "module_under_test.h"
@@ -27,6 +28,8 @@
 #include "xwdhost/host_kernel_reference.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using tooltest::runTool;
 using tooltest::ScratchDir;
@@ -98,10 +101,6 @@ struct HostileImage {
   const char* name;
   std::vector<uint8_t> bytes;
 };
-void PrintTo(const HostileImage& c, std::ostream* os) {
-  *os << c.name;
-}
-
 std::vector<HostileImage> hostileImages() {
   PngParts zeroWidth, hugeWidth, hugeBoth, badCrc, badDepth, badColorType, noPalette, garbage;
   zeroWidth.width = 0;
@@ -175,7 +174,7 @@ TEST_P(HostileImageInput, TheToolFailsWithoutOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileImageInput, testing::ValuesIn(hostileImages()),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         testsupport::CaseName());
 
 // Paths that are not what they seem: each input fails with a line naming it,
 // each output cannot be created, and nothing is left behind.

@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "case_names.h"
 #include "expect_status.h"
 #include "png_io.h"
 #include "pnm_io.h"
 #include "tool_runner.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using tooltest::makeRgb;
 
@@ -51,10 +54,6 @@ xwdtool::RgbImage nibblesOfBytes(const xwdtool::RgbImage& source,
       std::copy(from, from + 3, &shown.rgb[(size_t(y) * source.width + x) * 3]);
     }
   return shown;
-}
-
-void PrintTo(const ToolFile& c, std::ostream* os) {
-  *os << c.name;
 }
 
 // 37 pixels wide, so rows end inside a byte and inside a 32-bit unit.
@@ -99,6 +98,6 @@ INSTANTIATE_TEST_SUITE_P(
                  pattern({0xFF0000, 0x00FF00, 0x0000FF, 0x804020, 0xFFFFFF, 0x000000})},
         ToolFile{"palette_depth_4", "-pseudodepth 4", xwdtool::PnmKind::ppm,
                  pattern({0xFF0000, 0x00FF00, 0x0000FF, 0x804020, 0xFFFFFF}), nibblesOfBytes}),
-    [](const testing::TestParamInfo<ToolFile>& param) { return std::string(param.param.name); });
+    testsupport::CaseName());
 
 }  // namespace

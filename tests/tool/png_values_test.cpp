@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "dump_bytes.h"
 #include "expect_status.h"
 #include "module_under_test.h"
@@ -19,17 +20,14 @@
 
 namespace {
 
+using testsupport::PrintTo;
+
 struct ValueCase {
   const char* name;
   testdump::X11Fields fields;
   std::vector<std::vector<uint8_t>> colormap;        // file entries
   std::function<uint8_t(uint32_t, uint32_t)> pixel;  // value at (x, y)
 };
-
-// By name: GoogleTest would otherwise print the record's bytes, padding too.
-void PrintTo(const ValueCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 std::vector<uint8_t> dumpFile(const ValueCase& c) {
   testdump::X11Fields f = c.fields;
@@ -169,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                   }(),
                   {},
                   [](uint32_t x, uint32_t y) { return uint8_t(x ^ y); }}),
-    [](const testing::TestParamInfo<ValueCase>& param) { return std::string(param.param.name); });
+    testsupport::CaseName());
 
 // Files of other shapes go the RGB way: the values decode refuses them.
 TEST(PngValuesRefusal, OtherDepthsAndCutFilesAreLeftToTheRgbDecode) {

@@ -12,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "expect_status.h"
 #include "png_io.h"
 #include "tool_runner.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using xwdtool::RgbImage;
 
@@ -72,11 +75,6 @@ struct WriteCase {
   uint32_t threads;
   uint64_t bandBytes;  // 0: the writer's own
 };
-
-// By name: GoogleTest would otherwise print the record's bytes, padding too.
-void PrintTo(const WriteCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class PngWrite : public testing::TestWithParam<WriteCase> {};
 
@@ -159,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"palette_256_colours_default_bands", [] { return fewColours(1000, 900, 256); }, 3,
                   8, 0, 0},
         WriteCase{"rgb_default_bands", [] { return colourful(1000, 900); }, 2, 8, 0, 0}),
-    [](const testing::TestParamInfo<WriteCase>& param) { return std::string(param.param.name); });
+    testsupport::CaseName());
 
 // Where the bands fall depends on the size alone, so any number of threads
 // writes the same file.

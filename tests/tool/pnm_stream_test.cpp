@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "dump_bytes.h"
 #include "expect_status.h"
 #include "module_under_test.h"
@@ -19,15 +20,12 @@
 
 namespace {
 
+using testsupport::PrintTo;
+
 struct StreamCase {
   const char* name;
   std::function<std::vector<uint8_t>()> file;
 };
-
-// By name: GoogleTest would otherwise print the record's bytes, padding too.
-void PrintTo(const StreamCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 // A version 7 ZPixmap of the given shape; pixel bytes from (x, y, byte).
 std::vector<uint8_t> zpixmap(uint32_t width, uint32_t height, uint32_t bits, uint32_t visual,
@@ -116,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                        return uint8_t(0x5A ^ (b * 3 + y));
                      });
                    }}),
-    [](const testing::TestParamInfo<StreamCase>& param) { return std::string(param.param.name); });
+    testsupport::CaseName());
 
 // Nothing of the output is left behind in dir but what is named.
 void expectNoTemporary(const std::string& dir) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "case_names.h"
 #include "dump_bytes.h"
 #include "expect_status.h"
 #include "png_io.h"
@@ -13,6 +14,8 @@
 #include "tool_runner.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using tooltest::makeRgb;
 using tooltest::runTool;
@@ -64,10 +67,6 @@ struct RoundTrip {
   const char* infoDepth;  // what info reports of the saved file
   bool exact;             // the depth holds every colour
 };
-
-void PrintTo(const RoundTrip& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class ToolRoundTrip : public testing::TestWithParam<RoundTrip> {};
 
@@ -124,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                   3,
                   "(132), 32 x 16, depth 8, 8 bits",
                   true}),
-    [](const testing::TestParamInfo<RoundTrip>& param) { return std::string(param.param.name); });
+    testsupport::CaseName());
 
 TEST(ToolConvert, XwdToVersion6AndBackToVersion7) {
   ScratchDir dir;
@@ -204,10 +203,6 @@ struct BadInput {
   const char* status;
 };
 
-void PrintTo(const BadInput& c, std::ostream* os) {
-  *os << c.name;
-}
-
 std::vector<uint8_t> text(const std::string& s) {
   return std::vector<uint8_t>(s.begin(), s.end());
 }
@@ -282,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
             "png_broken",
             {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 1, 2, 3},
             "bad image data (-106)"}),
-    [](const testing::TestParamInfo<BadInput>& param) { return std::string(param.param.name); });
+    testsupport::CaseName());
 
 TEST(ToolConvert, UnwritableDestinationsAreRefused) {
   ScratchDir dir;

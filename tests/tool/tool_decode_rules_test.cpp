@@ -7,12 +7,15 @@
 #include <cctype>
 #include <functional>
 
+#include "case_names.h"
 #include "dump_bytes.h"
 #include "expect_status.h"
 #include "png_io.h"
 #include "tool_runner.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using testdump::X10Fields;
 using testdump::X11Fields;
@@ -201,10 +204,6 @@ struct DecodeCase {
   xwdtool::RgbImage want;
   std::vector<std::string> warnings;  // after "xwdtool: warning: FILE: "
 };
-
-void PrintTo(const DecodeCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 const char* const noMasks =
     "no channel masks: red, green and blue taken from the top of each pixel down";
@@ -469,13 +468,6 @@ std::vector<DecodeCase> decodeCases() {
   return all;
 }
 
-std::string caseName(const char* text) {
-  std::string name;
-  for (const char* p = text; *p; ++p)
-    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return name;
-}
-
 class DecodeRules : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeRules, ConvertsToThePixelsTheFileMeans) {
@@ -495,19 +487,13 @@ TEST_P(DecodeRules, ConvertsToThePixelsTheFileMeans) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DecodeRules, testing::ValuesIn(decodeCases()),
-                         [](const testing::TestParamInfo<DecodeCase>& param) {
-                           return caseName(param.param.name);
-                         });
+                         testsupport::CaseName());
 
 struct RefusedCase {
   const char* name;
   X11Fields fields;
   const char* reason;  // the words of the message that name the fields at fault
 };
-
-void PrintTo(const RefusedCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 std::vector<RefusedCase> refusedCases() {
   const X11Fields grey8 = zPixmap(8, 8, 4, 2, 4, 0);
@@ -585,8 +571,6 @@ TEST_P(RefusedHeader, NamesItsReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusedHeader, testing::ValuesIn(refusedCases()),
-                         [](const testing::TestParamInfo<RefusedCase>& param) {
-                           return std::string(param.param.name);
-                         });
+                         testsupport::CaseName());
 
 }  // namespace

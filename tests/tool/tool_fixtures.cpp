@@ -59,4 +59,8 @@ std::vector<std::string> namesIn(const std::string& folder) {
   return names;
 }
 
+std::string outputWayName(const testing::TestParamInfo<bool>& named) {
+  return named.param ? "named_fallback" : "unnamed";
+}
+
 }  // namespace tooltest

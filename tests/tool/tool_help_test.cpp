@@ -12,10 +12,13 @@
 #include <set>
 #include <sstream>
 
+#include "case_names.h"
 #include "tool_fixtures.h"
 #include "tool_runner.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using tooltest::runTool;
 using tooltest::ScratchDir;
@@ -131,10 +134,6 @@ struct UsageCase {
   std::vector<std::string> args;
   const char* message;  // the first line after "xwdtool: "
 };
-void PrintTo(const UsageCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class ToolUsage : public testing::TestWithParam<UsageCase> {};
 
 // Exit 2, nothing on standard output, the reason and where help is.
@@ -199,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"standard_input_twice",
                   {"info", "-", "-"},
                   "standard input (-) can be read only once"}),
-    [](const testing::TestParamInfo<UsageCase>& param) { return std::string(param.param.name); });
+    testsupport::CaseName());
 
 // Each option given as --name value and --name=value (short: -x value and
 // -xvalue), and the old --version after convert, writes the same bytes.

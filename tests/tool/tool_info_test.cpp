@@ -3,10 +3,13 @@
 
 #include <algorithm>
 
+#include "case_names.h"
 #include "dump_bytes.h"
 #include "tool_runner.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 std::vector<uint8_t> version7File() {
   testdump::X11Fields f;  // 4 x 2, 8 bits, rows of 4 bytes
@@ -221,10 +224,6 @@ struct FailureCase {
   const char* status;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class ToolInfoFailure : public testing::TestWithParam<FailureCase> {};
 
 // Each failing file gets one line naming it and the status by name and
@@ -262,11 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "read failed (-7)"},
                     FailureCase{"empty", true, {}, "read failed (-7)"},
                     FailureCase{"missing", false, {}, "cannot open: No such file or directory"}),
-    [](const testing::TestParamInfo<FailureCase>& param) {
-      std::string name = param.param.name;
-      std::replace(name.begin(), name.end(), ' ', '_');
-      return name;
-    });
+    testsupport::CaseName());
 
 // The loader's own words, and how to name another module.
 TEST(ToolInfo, NamesAModuleItCannotLoad) {

@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "dump_bytes.h"
 #include "tool_fixtures.h"
 #include "tool_runner.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using tooltest::bytesOf;
 
@@ -75,10 +78,6 @@ struct ClaimCase {
   std::vector<uint8_t> bytes;
 };
 
-void PrintTo(const ClaimCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class HugeClaim : public testing::TestWithParam<ClaimCase> {};
 
 long peakOfATinyConversion(const tooltest::ScratchDir& dir) {
@@ -120,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClaimCase{"plain_pbm", bytesOf("P1 16000 8000\n0101010101\n")},
         // 16384 x 8192 RGB rows deflate to no fewer than 390 KB.
         ClaimCase{"png_tiny_idat", claimingPng(16384, 8192)}),
-    [](const testing::TestParamInfo<ClaimCase>& param) { return std::string(param.param.name); });
+    testsupport::CaseName());
 
 // A header that fits its file still converts: the refusal is the size alone.
 TEST(HugeClaim, AFileThatHoldsItsImageIsConverted) {

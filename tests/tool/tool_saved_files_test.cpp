@@ -5,11 +5,14 @@
 
 #include <cstdio>
 
+#include "case_names.h"
 #include "expect_status.h"
 #include "png_io.h"
 #include "tool_runner.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 uint32_t bigEndian32(const std::vector<uint8_t>& bytes, size_t offset) {
   return uint32_t(bytes.at(offset)) << 24 | uint32_t(bytes.at(offset + 1)) << 16 |
@@ -24,8 +27,8 @@ struct SavedCase {
   const char* loss = "";  // the warning for colours the depth does not hold
 };
 
-void PrintTo(const SavedCase& c, std::ostream* os) {
-  *os << c.bits << " bits";
+std::string caseName(const SavedCase& c) {
+  return std::to_string(c.bits) + " bits";
 }
 
 class SavedRows : public testing::TestWithParam<SavedCase> {};
@@ -77,8 +80,6 @@ INSTANTIATE_TEST_SUITE_P(
         SavedCase{24, {0xFF, 0x00, 0x08, 0x12, 0x34, 0x56}, {0, 0, 0}, true},
         SavedCase{
             32, {0x00, 0xFF, 0x00, 0x08, 0x00, 0x12, 0x34, 0x56}, {0xFF0000, 0xFF00, 0xFF}, false}),
-    [](const testing::TestParamInfo<SavedCase>& param) {
-      return std::to_string(param.param.bits) + "_bits";
-    });
+    testsupport::CaseName());
 
 }  // namespace

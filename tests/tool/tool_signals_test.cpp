@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "tool_fixtures.h"
 #include "tool_runner.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using tooltest::RunOptions;
 using tooltest::ScratchDir;
@@ -25,10 +28,6 @@ struct StopCase {
   bool named;  // the fallback: XWDTOOL_NO_TMPFILE
 };
 
-void PrintTo(const StopCase& c, std::ostream* os) {
-  *os << strsignal(c.signal) << (c.named ? ", named" : ", unnamed");
-}
-
 std::vector<StopCase> stopCases() {
   std::vector<StopCase> cases;
   for (int signal : {SIGINT, SIGTERM, SIGHUP})
@@ -37,8 +36,8 @@ std::vector<StopCase> stopCases() {
   return cases;
 }
 
-std::string caseName(const testing::TestParamInfo<StopCase>& param) {
-  return std::string(sigabbrev_np(param.param.signal)) + (param.param.named ? "_named" : "");
+std::string caseName(const StopCase& c) {
+  return std::string(sigabbrev_np(c.signal)) + (c.named ? "_named" : "");
 }
 
 RunOptions optionsFor(const StopCase& c, const ScratchDir& temporary) {
@@ -80,7 +79,8 @@ TEST_P(StoppedConversion, LeavesTheOutputAsItWasAndNothingElse) {
   EXPECT_EQ(tooltest::namesIn(temporary.path("")), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(EachSignal, StoppedConversion, testing::ValuesIn(stopCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(EachSignal, StoppedConversion, testing::ValuesIn(stopCases()),
+                         testsupport::CaseName());
 
 class StoppedCopy : public testing::TestWithParam<StopCase> {};
 
@@ -107,6 +107,7 @@ TEST_P(StoppedCopy, OfStandardInputLeavesNothing) {
   EXPECT_EQ(tooltest::namesIn(temporary.path("")), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(EachSignal, StoppedCopy, testing::ValuesIn(stopCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(EachSignal, StoppedCopy, testing::ValuesIn(stopCases()),
+                         testsupport::CaseName());
 
 }  // namespace

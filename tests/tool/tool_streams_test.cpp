@@ -117,9 +117,7 @@ TEST_P(StandardInput, IsCopiedPrivatelyAndLeavesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, StandardInput, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& param) {
-                           return param.param ? "named_fallback" : "unnamed";
-                         });
+                         tooltest::outputWayName);
 
 // Big enough to fill any pipe: 1500 x 1500 pixels are 9 MB of 32-bit XWD.
 std::string bigInput(const ScratchDir& dir) {
