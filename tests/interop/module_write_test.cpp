@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "case_names.h"
+#include "dump_bytes.h"
 #include "expect_status.h"
 #include "peer_images.h"
 #include "peer_programs.h"
@@ -81,11 +82,8 @@ std::string withWindowName(const std::string& file) {
   if (bytes.size() < 100)
     return "";
   const std::string name = "named";
-  uint32_t size =
-      uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
-  size += uint32_t(name.size()) + 1;
-  for (int k = 0; k < 4; ++k)
-    bytes[size_t(k)] = uint8_t(size >> (24 - 8 * k));
+  testdump::editX11Header(
+      bytes, [&](testdump::X11Fields& f) { f.header_size += uint32_t(name.size()) + 1; });
   bytes.insert(bytes.begin() + 100, name.size() + 1, 0);
   std::copy(name.begin(), name.end(), bytes.begin() + 100);
   const std::string named = file + ".named.xwd";

@@ -144,10 +144,11 @@ TEST_F(FormatRoutines, SwapX11HeaderBringsEveryFieldToMemoryOrder) {
 }
 
 TEST_F(FormatRoutines, SwapX10HeaderExchangesTheSixteenBitFieldsAsSixteenBits) {
-  std::vector<uint8_t> file = testdump::x10Header({.pixmap_width = 0x00ABCDEF});
-  file[28] = 0x00, file[29] = 0x02;  // window_width
-  file[36] = 0x12, file[37] = 0x34;  // window_bdrwidth
-  file[38] = 0x01, file[39] = 0x00;  // window_ncolors
+  std::vector<uint8_t> file = testdump::x10Header({.pixmap_width = 0x00ABCDEF,
+                                                   .window_width = 2,
+                                                   .window_bdrwidth = 0x1234,
+                                                   .window_ncolors = 256});
+  EXPECT_EQ(hex({file.begin() + 28, file.end()}), "00 02 00 02 00 00 00 00 12 34 01 00");
   xwd::X10DumpHeader header;
   std::memcpy(&header, file.data(), sizeof header);
   ASSERT_STATUS(xwd::swapX10Header(&header), statusOk);
@@ -158,7 +159,8 @@ TEST_F(FormatRoutines, SwapX10HeaderExchangesTheSixteenBitFieldsAsSixteenBits) {
   EXPECT_EQ(header.window_bdrwidth, 0x1234);
   EXPECT_EQ(header.window_ncolors, 256);
 
-  file[38] = 0xFF, file[39] = 0xFE;
+  testdump::editX10Header(file, [](testdump::X10Fields& f) { f.window_ncolors = -2; });
+  EXPECT_EQ(hex({file.begin() + 38, file.end()}), "FF FE");
   std::memcpy(&header, file.data(), sizeof header);
   ASSERT_STATUS(xwd::swapX10Header(&header), statusOk);
   EXPECT_EQ(header.window_ncolors, -2) << "a signed count";

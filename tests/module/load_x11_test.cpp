@@ -88,53 +88,45 @@ struct PaletteCase {
   uint32_t ncolors;
   Strings want;  // palette calls of the trace
 };
-X11Fields x11With(std::initializer_list<std::pair<uint32_t X11Fields::*, uint32_t>> changes) {
-  X11Fields f;
-  for (auto [field, value] : changes)
-    f.*field = value;
-  return f;
-}
-
-using F = X11Fields;
 const PaletteCase paletteCases[] = {
     {"XYBitmapIsTwoGreysWhateverTheColormap",
-     x11With({{&F::pixmap_format, 0}, {&F::pixmap_depth, 1}, {&F::bits_per_pixel, 1}}),
+     {.pixmap_format = 0, .pixmap_depth = 1, .bits_per_pixel = 1},
      2,
      {"grey(1)=P1", "setPalette(P1,2)", "freePalette(P1)"}},
     {"XYBitmapOfDepth8StillOneBitGrey",
-     x11With({{&F::pixmap_format, 0}, {&F::visual_class, 4}}),
+     {.pixmap_format = 0, .visual_class = 4},
      0,
      {"grey(1)=P1", "setPalette(P1,256)", "freePalette(P1)"}},
     {"StaticGrayAtBitsPerPixel",
-     x11With({{&F::visual_class, 0}}),
+     {.visual_class = 0},
      0,
      {"grey(8)=P1", "setPalette(P1,256)", "freePalette(P1)"}},
     // Made for bits_per_pixel, counted for pixmap_depth: not reconciled.
     {"GrayScaleDepth4At8Bits",
-     x11With({{&F::visual_class, 1}, {&F::pixmap_depth, 4}}),
+     {.pixmap_depth = 4, .visual_class = 1},
      0,
      {"grey(8)=P1", "setPalette(P1,16)", "freePalette(P1)"}},
     {"StaticColorIsFixed",
-     x11With({{&F::visual_class, 2}}),
+     {.visual_class = 2},
      0,
      {"fixed(8)=P1", "setPalette(P1,256)", "freePalette(P1)"}},
     {"PseudoColorDepth1",
-     x11With({{&F::visual_class, 3}, {&F::pixmap_depth, 1}, {&F::bits_per_pixel, 1}}),
+     {.pixmap_depth = 1, .bits_per_pixel = 1, .visual_class = 3},
      0,
      {"fixed(1)=P1", "setPalette(P1,2)", "freePalette(P1)"}},
     {"TrueColor24HasNoPalette",
-     x11With({{&F::visual_class, 4}, {&F::pixmap_depth, 24}, {&F::bits_per_pixel, 32}}),
+     {.pixmap_depth = 24, .bits_per_pixel = 32, .visual_class = 4},
      0,
      {"setPalette(none,0)"}},
-    {"DirectColorHasNoPalette", x11With({{&F::visual_class, 5}}), 0, {"setPalette(none,256)"}},
-    {"VisualClass9HasNoPalette", x11With({{&F::visual_class, 9}}), 0, {"setPalette(none,256)"}},
+    {"DirectColorHasNoPalette", {.visual_class = 5}, 0, {"setPalette(none,256)"}},
+    {"VisualClass9HasNoPalette", {.visual_class = 9}, 0, {"setPalette(none,256)"}},
     // A 24-bit dump carries 256 entries that make no palette entry.
     {"Depth24ColormapGivesNoColours",
-     x11With({{&F::visual_class, 4}, {&F::pixmap_depth, 24}, {&F::bits_per_pixel, 32}}),
+     {.pixmap_depth = 24, .bits_per_pixel = 32, .visual_class = 4},
      256,
      {"colors(0)=P1", "setPalette(P1,0)", "freePalette(P1)"}},
     {"Depth4ColormapGivesSixteen",
-     x11With({{&F::pixmap_depth, 4}, {&F::bits_per_pixel, 4}}),
+     {.pixmap_depth = 4, .bits_per_pixel = 4},
      20,
      {"colors(16)=P1", "setPalette(P1,16)", "freePalette(P1)"}},
 };
@@ -345,10 +337,10 @@ struct FailureCase {
   Strings tail;  // the last calls of the reader
 };
 X11Fields x11ZRows(uint32_t height) {
-  return x11With({{&F::pixmap_height, height}});
+  return {.pixmap_height = height};
 }
 X11Fields x11Planes(uint32_t height) {
-  return x11With({{&F::pixmap_format, 1}, {&F::pixmap_depth, 2}, {&F::pixmap_height, height}});
+  return {.pixmap_format = 1, .pixmap_depth = 2, .pixmap_height = height};
 }
 
 const FailureCase failureCases[] = {
@@ -398,7 +390,7 @@ const FailureCase failureCases[] = {
      0,
      {"fixed(8)=none"}},
     {"NullGreyPalette",
-     x11With({{&F::pixmap_format, 0}}),
+     {.pixmap_format = 0},
      0,
      8,
      [](fake::Faults& x) { x.nullGreyPalette = true; },

@@ -126,7 +126,7 @@ const RefusalCase refusalCases[] = {
     {"NotXwd",
      [] {
        std::vector<uint8_t> bytes = version7File();
-       testdump::putBig(bytes, 4, 4, 8);  // file_version 8
+       testdump::editX11Header(bytes, [](X11Fields& f) { f.file_version = 8; });
        return bytes;
      },
      GDK_PIXBUF_ERROR_UNKNOWN_TYPE, "not an XWD file"},

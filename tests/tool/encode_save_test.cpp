@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "case_names.h"
+#include "dump_bytes.h"
 #include "expect_status.h"
 #include "module_under_test.h"
 #include "save_callbacks.h"
@@ -20,11 +21,6 @@ namespace {
 using testsupport::PrintTo;
 
 using xwdtool::RgbImage;
-
-uint32_t bigEndian32(const std::vector<uint8_t>& bytes, size_t offset) {
-  return uint32_t(bytes.at(offset)) << 24 | uint32_t(bytes.at(offset + 1)) << 16 |
-         uint32_t(bytes.at(offset + 2)) << 8 | bytes.at(offset + 3);
-}
 
 // Pixel (x, y) of a small image: red, green and blue from the position.
 RgbImage gradient(uint32_t width, uint32_t height) {
@@ -160,7 +156,7 @@ TEST_P(SaveAtDepth, CallsInOrderAndWritesWholeRows) {
   const size_t dataOffset = version6 ? 40 + 8 * colors : 100 + 12 * colors;
   EXPECT_EQ(file.size(), dataOffset + 3 * size_t(rowLength));
   if (!version6) {
-    EXPECT_EQ(bigEndian32(file, 48), uint32_t(rowLength)) << "bytes_per_line";
+    EXPECT_EQ(testdump::x11Fields(file).bytes_per_line, uint32_t(rowLength));
   }
 }
 

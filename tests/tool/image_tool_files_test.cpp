@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "case_names.h"
+#include "dump_bytes.h"
 #include "expect_status.h"
 #include "png_io.h"
 #include "pnm_io.h"
@@ -31,21 +32,17 @@ struct ToolFile {
   Shown shown = nullptr;
 };
 
-uint32_t bigEndian32(const std::vector<uint8_t>& bytes, size_t offset) {
-  return uint32_t(bytes.at(offset)) << 24 | uint32_t(bytes.at(offset + 1)) << 16 |
-         uint32_t(bytes.at(offset + 2)) << 8 | bytes.at(offset + 3);
-}
-
 // pnmtoxwd -pseudodepth 4 stores a byte a pixel (index in the low nibble)
 // but says 4 bits a pixel, and X reads two pixels a byte, high nibble first:
 // pixel 2k is the high nibble of byte k, index 0, and pixel 2k + 1 its low
 // nibble, the index of source pixel k.
 xwdtool::RgbImage nibblesOfBytes(const xwdtool::RgbImage& source,
                                  const std::vector<uint8_t>& file) {
-  EXPECT_EQ(bigEndian32(file, 44), 4u) << "bits_per_pixel";
-  EXPECT_EQ(bigEndian32(file, 48), source.width) << "bytes_per_line: a byte a pixel";
-  const size_t entry0 = bigEndian32(file, 0);
-  EXPECT_EQ(bigEndian32(file, entry0), 0u) << "the first entry describes index 0";
+  const testdump::X11Fields fields = testdump::x11Fields(file);
+  EXPECT_EQ(fields.bits_per_pixel, 4u);
+  EXPECT_EQ(fields.bytes_per_line, source.width) << "a byte a pixel";
+  const uint32_t entry0 = fields.header_size;
+  EXPECT_EQ(testdump::getBig(file, entry0, 4), 0u) << "the first entry describes index 0";
   const uint8_t index0[3] = {file.at(entry0 + 4), file.at(entry0 + 6), file.at(entry0 + 8)};
   xwdtool::RgbImage shown = source;
   for (uint32_t y = 0; y < source.height; ++y)

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "case_names.h"
+#include "dump_bytes.h"
 #include "expect_status.h"
 #include "png_io.h"
 #include "tool_runner.h"
@@ -13,11 +14,6 @@
 namespace {
 
 using testsupport::PrintTo;
-
-uint32_t bigEndian32(const std::vector<uint8_t>& bytes, size_t offset) {
-  return uint32_t(bytes.at(offset)) << 24 | uint32_t(bytes.at(offset + 1)) << 16 |
-         uint32_t(bytes.at(offset + 2)) << 8 | bytes.at(offset + 3);
-}
 
 struct SavedCase {
   int bits;
@@ -56,13 +52,12 @@ TEST_P(SavedRows, AreMostSignificantByteFirst) {
 
   const std::vector<uint8_t> file = tooltest::readFile(out);
   ASSERT_GE(file.size(), 100u);
-  EXPECT_EQ(bigEndian32(file, 28), 1u) << "byte_order MSBFirst";
-  EXPECT_EQ(bigEndian32(file, 44), uint32_t(c.bits)) << "bits_per_pixel";
-  EXPECT_EQ(bigEndian32(file, 48), uint32_t(c.row.size())) << "bytes_per_line";
-  EXPECT_EQ(
-      (std::vector<uint32_t>{bigEndian32(file, 56), bigEndian32(file, 60), bigEndian32(file, 64)}),
-      c.masks);
-  const size_t rows = size_t(bigEndian32(file, 0)) + 12 * size_t(bigEndian32(file, 76));
+  const testdump::X11Fields fields = testdump::x11Fields(file);
+  EXPECT_EQ(fields.byte_order, 1u) << "MSBFirst";
+  EXPECT_EQ(fields.bits_per_pixel, uint32_t(c.bits));
+  EXPECT_EQ(fields.bytes_per_line, uint32_t(c.row.size()));
+  EXPECT_EQ((std::vector<uint32_t>{fields.red_mask, fields.green_mask, fields.blue_mask}), c.masks);
+  const size_t rows = size_t(fields.header_size) + 12 * size_t(fields.ncolors);
   ASSERT_EQ(file.size(), rows + c.row.size());
   EXPECT_EQ(std::vector<uint8_t>(file.begin() + long(rows), file.end()), c.row);
 }
