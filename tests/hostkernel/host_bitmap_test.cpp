@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "expect_bytes.h"
 #include "expect_status.h"
 #include "host_test_support.h"
 #include "xwdhost/host_kernel_reference.h"
@@ -66,8 +67,8 @@ TEST(HostBitmap, StoreRowCopiesTheReadersRowLengthAndRefusesRowsOutside) {
   EXPECT_STATUS(xwdHostStoreRow(0, b.bitmap, row, 0x27, 0, 1, 0), statusOk);
   EXPECT_EQ(0, std::memcmp(b.row(0, 6), row, 6)) << "userData 0: the bitmap's bytesPerLine";
   EXPECT_STATUS(xwdHostStoreRow(0, b.bitmap, row, 0x23, 1, 1, 4), statusOk);
-  EXPECT_EQ(std::vector<uint8_t>(b.row(1, 6), b.row(1, 6) + 6),
-            (std::vector<uint8_t>{1, 2, 3, 4, 0, 0}))
+  EXPECT_BYTES(std::vector<uint8_t>(b.row(1, 6), b.row(1, 6) + 6),
+               (std::vector<uint8_t>{1, 2, 3, 4, 0, 0}))
       << "a shorter row is read no further than it goes";
   const uint8_t longer[9] = {9, 9, 9, 9, 9, 9, 9, 9, 9};
   EXPECT_STATUS(xwdHostStoreRow(0, b.bitmap, longer, 0x2B, 2, 1, 9), statusOk);

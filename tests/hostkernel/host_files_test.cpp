@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "expect_bytes.h"
 #include "expect_status.h"
 #include "host_test_support.h"
 #include "xwdfilter/host_kernel.h"
@@ -154,7 +155,7 @@ TEST(HostFiles, WritingOverALongerFileLeavesNoStaleTail) {
   EXPECT_EQ(hkSeek(f, 8, 0), 8);
   EXPECT_EQ(hkWrite(f, "ab", 2), 2u);
   EXPECT_STATUS(hkClose(f), statusOk);
-  EXPECT_EQ(readFile(name), (std::vector<uint8_t>{'h', 'e', 'a', 'd', 0, 0, 0, 0, 'a', 'b'}));
+  EXPECT_BYTES(readFile(name), (std::vector<uint8_t>{'h', 'e', 'a', 'd', 0, 0, 0, 0, 'a', 'b'}));
 }
 
 TEST(HostFiles, ReadWriteWithoutCreateKeepsTheFile) {
@@ -169,7 +170,7 @@ TEST(HostFiles, ReadWriteWithoutCreateKeepsTheFile) {
   EXPECT_EQ(hkRead(f, rest, 4), 2u);
   EXPECT_EQ(rest[0], 4);
   EXPECT_STATUS(hkClose(f), statusOk);
-  EXPECT_EQ(readFile(name), (std::vector<uint8_t>{1, 9, 9, 4, 5}));
+  EXPECT_BYTES(readFile(name), (std::vector<uint8_t>{1, 9, 9, 4, 5}));
 
   EXPECT_EQ(hkOpen(dir.file("absent").c_str(), 2, hkPermissionRead), noFile)
       << "without 0x100 nothing is created";
@@ -182,7 +183,7 @@ TEST(HostFiles, CreatingForReadingMakesAMissingFileButNeverCutsOne) {
   FileHandle f = hkOpen(name.c_str(), 0x100, hkPermissionRead);
   ASSERT_NE(f, noFile);
   EXPECT_STATUS(hkClose(f), statusOk);
-  EXPECT_EQ(readFile(name), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_BYTES(readFile(name), (std::vector<uint8_t>{1, 2, 3}));
 
   f = hkOpen(dir.file("made").c_str(), 0x100, hkPermissionRead);
   ASSERT_NE(f, noFile);
@@ -236,7 +237,7 @@ TEST(HostFiles, PipeWritesFillASeekGapWithZeros) {
   EXPECT_EQ(hkWrite(f, "xy", 2), 2u);
   EXPECT_STATUS(hkClose(f), statusOk);
   reader.join();
-  EXPECT_EQ(received, (std::vector<uint8_t>{'a', 'b', 'c', 'd', 0, 0, 0, 'x', 'y'}));
+  EXPECT_BYTES(received, (std::vector<uint8_t>{'a', 'b', 'c', 'd', 0, 0, 0, 'x', 'y'}));
 }
 
 }  // namespace

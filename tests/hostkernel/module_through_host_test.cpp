@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "dump_bytes.h"
+#include "expect_bytes.h"
 #include "expect_status.h"
 #include "host_test_support.h"
 #include "module_under_test.h"
@@ -91,8 +92,8 @@ TEST(ModuleThroughHost, LoadStoresRowsAndThePalette) {
   ASSERT_STATUS(xwdHostLoadRequestInit(&request, name.c_str(), bitmap, xwdHostStoreRow, 4, 0),
                 statusOk);
   EXPECT_STATUS(testmodule::module().load(&request), statusOk);
-  EXPECT_EQ(std::vector<uint8_t>(xwdHostBitmapPixels(bitmap), xwdHostBitmapPixels(bitmap) + 8),
-            pixels);
+  EXPECT_BYTES(std::vector<uint8_t>(xwdHostBitmapPixels(bitmap), xwdHostBitmapPixels(bitmap) + 8),
+               pixels);
   XwdHostPaletteCopy palette;
   ASSERT_STATUS(xwdHostBitmapPalette(bitmap, &palette), statusOk);
   EXPECT_EQ(palette.hasPalette, 1);
@@ -127,8 +128,8 @@ TEST(ModuleThroughHost, SaveWritesTheFileAndLoadsBack) {
   const std::vector<uint8_t> file = readFile(name);
   const size_t dataOffset = 100 + 12 * 256;
   ASSERT_EQ(file.size(), dataOffset + 8) << "no stale tail of the longer file";
-  EXPECT_EQ(std::vector<uint8_t>(file.begin() + dataOffset, file.end()),
-            (std::vector<uint8_t>{0, 1, 2, 0, 2, 1, 0, 0}));
+  EXPECT_BYTES(std::vector<uint8_t>(file.begin() + dataOffset, file.end()),
+               (std::vector<uint8_t>{0, 1, 2, 0, 2, 1, 0, 0}));
 
   HostBitmap* loaded = nullptr;
   ASSERT_STATUS(xwdHostBitmapCreate(3, 2, 8, 4, &loaded), statusOk);

@@ -18,6 +18,7 @@
 
 #include "case_names.h"
 #include "dump_bytes.h"
+#include "expect_bytes.h"
 #include "expect_status.h"
 #include "host_test_support.h"
 #include "xwdhost/host_kernel_reference.h"
@@ -339,7 +340,7 @@ TEST_P(RgbFastPaths, MatchThePerPixelRules) {
         std::vector<uint8_t> got(want.size(), 0xA5);
         uint64_t undescribed = 0;
         ASSERT_STATUS(xwdHostRowToRgb(converter, row.data(), got.data(), &undescribed), statusOk);
-        EXPECT_EQ(got, want);
+        EXPECT_BYTES(got, want);
         EXPECT_EQ(undescribed, wantUndescribed);
       }
       xwdHostRgbConverterDestroy(converter);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "case_names.h"
+#include "expect_bytes.h"
 #include "expect_status.h"
 #include "fake_kernel.h"
 #include "load_harness.h"
@@ -150,7 +151,7 @@ class LoadFaultSweep : public loadtest::LoadTest, public testing::WithParamInter
   void expectCleanStop(const std::string& what, size_t faultIndex) {
     ASSERT_LE(sink.rows.size(), whole.size()) << what;
     for (size_t k = 0; k < sink.rows.size(); ++k)
-      EXPECT_EQ(sink.rows[k], whole[k]) << what << ", row " << k;
+      EXPECT_BYTES(sink.rows[k], whole[k]) << what << ", row " << k;
     EXPECT_FALSE(rowAfter(faultIndex)) << what << ": a row after the fault";
     EXPECT_EQ(fake::leftovers(), "") << what;
   }

@@ -90,7 +90,7 @@ TEST_F(FormatRoutines, EachConversionIsItsOwnInverseThroughOneScratchBlock) {
     std::vector<uint8_t> original = counting(c.size);
     std::memcpy(record, original.data(), c.size);
     ASSERT_STATUS(c.swap(record), statusOk);
-    EXPECT_NE(bytesOf(record, c.size), original);
+    EXPECT_NE(hex(bytesOf(record, c.size)), hex(original));
     ASSERT_STATUS(c.swap(record), statusOk);
     EXPECT_EQ(hex(bytesOf(record, c.size)), hex(original));
 

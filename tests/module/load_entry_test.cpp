@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "case_names.h"
+#include "expect_bytes.h"
 #include "expect_status.h"
 #include "load_harness.h"
 
@@ -150,7 +151,7 @@ TEST_F(LoadEntryTest, LeavesTheRequestAndTheBitmapAsTheHostFilledThem) {
   std::vector<uint8_t> before = request;
   ASSERT_STATUS(testmodule::module().load(reinterpret_cast<LoadRequest*>(request.data())),
                 statusOk);
-  EXPECT_EQ(request, before);
+  EXPECT_BYTES(request, before);
   EXPECT_EQ(std::memcmp(&bitmap, bitmapBytes.data(), sizeof bitmap), 0);
 }
 

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "expect_bytes.h"
 #include "expect_status.h"
 #include "row_transforms.h"
 #include "row_transforms_plain.h"
@@ -52,7 +53,7 @@ TEST(RowTransformsDifferential, AgreeWithThePlainFormsOnEveryLengthAndAlignment)
         std::vector<uint8_t> plain = fast;
         ASSERT_STATUS(c.fast(fast.data() + guard + offset, length, c.unitBytes), statusOk);
         ASSERT_STATUS(c.plain(plain.data() + guard + offset, length, c.unitBytes), statusOk);
-        ASSERT_EQ(fast, plain) << c.name << ", length " << length << ", offset " << offset;
+        ASSERT_BYTES(fast, plain) << c.name << ", length " << length << ", offset " << offset;
       }
     }
   }
@@ -64,7 +65,7 @@ TEST(RowTransformsDifferential, OtherUnitSizesAreRefusedUntouched) {
     const std::vector<uint8_t> before(row, row + 8);
     EXPECT_STATUS(xwd::reverseRowUnits(row, 8, unitBytes), statusBadFormat) << unitBytes;
     EXPECT_STATUS(xwd::reverseRowUnitsPlain(row, 8, unitBytes), statusBadFormat) << unitBytes;
-    EXPECT_EQ(std::vector<uint8_t>(row, row + 8), before) << unitBytes;
+    EXPECT_BYTES(std::vector<uint8_t>(row, row + 8), before) << unitBytes;
   }
 }
 
@@ -72,10 +73,11 @@ TEST(RowTransformsDifferential, OtherUnitSizesAreRefusedUntouched) {
 TEST(RowTransformsDifferential, UnitsStopBeforeTheUnitEndingTheRow) {
   uint8_t row[8] = {0, 1, 2, 3, 4, 5, 6, 7};
   ASSERT_STATUS(xwd::reverseRowUnits(row, 8, 4), statusOk);
-  EXPECT_EQ(std::vector<uint8_t>(row, row + 8), (std::vector<uint8_t>{3, 2, 1, 0, 4, 5, 6, 7}));
+  EXPECT_BYTES(std::vector<uint8_t>(row, row + 8), (std::vector<uint8_t>{3, 2, 1, 0, 4, 5, 6, 7}));
   uint8_t pairs[8] = {0, 1, 2, 3, 4, 5, 6, 7};
   ASSERT_STATUS(xwd::reverseRowUnits(pairs, 8, 2), statusOk);
-  EXPECT_EQ(std::vector<uint8_t>(pairs, pairs + 8), (std::vector<uint8_t>{1, 0, 3, 2, 5, 4, 6, 7}));
+  EXPECT_BYTES(std::vector<uint8_t>(pairs, pairs + 8),
+               (std::vector<uint8_t>{1, 0, 3, 2, 5, 4, 6, 7}));
 }
 
 }  // namespace

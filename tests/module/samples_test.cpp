@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "expect_bytes.h"
 #include "expect_status.h"
 #include "fake_kernel.h"
 #include "module_under_test.h"
@@ -80,7 +81,7 @@ TEST(Samples, ReportAndLoadAsTheirFieldListsSay) {
     // Row 1: the diagonal's index 0, then the left quadrant's 0, the right's 1.
     std::vector<uint8_t> row1(16, 0);
     std::fill(row1.begin() + 8, row1.end(), 1);
-    EXPECT_EQ(sink.rows.at(1), row1);
+    EXPECT_BYTES(sink.rows.at(1), row1);
   }
   fake::reset();
 }

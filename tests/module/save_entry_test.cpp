@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "case_names.h"
+#include "expect_bytes.h"
 #include "expect_status.h"
 #include "fake_kernel.h"
 #include "save_scripted_host.h"
@@ -108,8 +109,8 @@ TEST_F(SaveEntry, RowOrderOfTheSourceBitmapDecidesTheFetches) {
     const std::vector<uint8_t>& file = fake::kernel().files["out.xwd"];
     ASSERT_EQ(file.size(), 100u + 3 * 12);
     for (size_t k = 0; k < 3; ++k)
-      EXPECT_EQ(std::vector<uint8_t>(file.begin() + 100 + 12 * k, file.begin() + 112 + 12 * k),
-                savehost::rowContent(c.fetched[k], 12))
+      EXPECT_BYTES(std::vector<uint8_t>(file.begin() + 100 + 12 * k, file.begin() + 112 + 12 * k),
+                   savehost::rowContent(c.fetched[k], 12))
           << "rowOrder " << c.rowOrder << ", file row " << k;
   }
 }

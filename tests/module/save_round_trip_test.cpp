@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "case_names.h"
+#include "expect_bytes.h"
 #include "expect_status.h"
 #include "fake_kernel.h"
 #include "module_under_test.h"
@@ -65,7 +66,7 @@ TEST_P(SaveRoundTrip, LoadsBackTheSameRowsAndColours) {
 
   ASSERT_EQ(sink.rows.size(), size_t(height));
   for (int32_t r = 0; r < height; ++r)
-    EXPECT_EQ(sink.rows[r], savehost::rowContent(r, uint32_t(c.rowBytes))) << "row " << r;
+    EXPECT_BYTES(sink.rows[r], savehost::rowContent(r, uint32_t(c.rowBytes))) << "row " << r;
 
   const fake::BitmapPalette& palette = fake::kernel().bitmapPalettes[target];
   if (c.bits > 8) {

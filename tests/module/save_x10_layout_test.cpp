@@ -7,6 +7,7 @@
 
 #include "case_names.h"
 #include "dump_bytes.h"
+#include "expect_bytes.h"
 #include "expect_status.h"
 #include "fake_kernel.h"
 #include "save_scripted_host.h"
@@ -99,7 +100,7 @@ TEST_P(X10Layout, HeaderColormapAndRowsAtTheirOffsets) {
     std::vector<uint8_t> want = savehost::rowContent(r, uint32_t(c.rowBytes));
     size_t at = c.dataOffset + size_t(r) * uint32_t(c.rowBytes);
     std::vector<uint8_t> have(file.begin() + at, file.begin() + at + c.rowBytes);
-    EXPECT_EQ(have, want) << "row " << r;
+    EXPECT_BYTES(have, want) << "row " << r;
   }
 
   std::vector<fake::Call> opens = fake::callsOf(fake::Service::open);

@@ -8,6 +8,7 @@
 
 #include "case_names.h"
 #include "child_process.h"
+#include "expect_bytes.h"
 #include "expect_status.h"
 #include "known_pictures.h"
 #include "pixbuf_setup.h"
@@ -80,7 +81,7 @@ TEST_P(SavedPixbuf, ReadsBackInTheToolGdkPixbufAndImageMagick) {
   gsize size = 0;
   ASSERT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "xwd", &error, nullptr))
       << (error ? error->message : "");
-  EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + size), bytes);
+  EXPECT_BYTES(std::vector<uint8_t>(buffer, buffer + size), bytes);
   g_free(buffer);
   g_object_unref(pixbuf);
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "expect_bytes.h"
 #include "expect_status.h"
 #include "palette_quantize.h"
 
@@ -86,7 +87,7 @@ TEST(ExactPalette, OrdersColoursDarkestFirst) {
   ASSERT_EQ(indexed.colors.size(), 2u);
   EXPECT_EQ(indexed.colors[0], (PaletteColor{10, 0, 30}));
   EXPECT_EQ(indexed.colors[1], (PaletteColor{250, 250, 250}));
-  EXPECT_EQ(indexed.indices, (std::vector<uint8_t>{0, 1, 0, 1}));
+  EXPECT_BYTES(indexed.indices, (std::vector<uint8_t>{0, 1, 0, 1}));
 }
 
 // A smooth image of 4096 colours: the palette is full and close to it.
@@ -189,7 +190,7 @@ TEST(OneBit, ThresholdsByBrightnessWithoutDithering) {
                     : PaletteColor{255, 0, 0};
   });
   ASSERT_STATUS(xwdtool::quantizeImage(colours, 1, false, &indexed), statusOk);
-  EXPECT_EQ(indexed.indices, (std::vector<uint8_t>{0, 1, 0}));
+  EXPECT_BYTES(indexed.indices, (std::vector<uint8_t>{0, 1, 0}));
 }
 
 // Error diffusion keeps the local brightness where a threshold cannot.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "case_names.h"
+#include "expect_bytes.h"
 #include "expect_status.h"
 #include "module_under_test.h"
 #include "palette_quantize.h"
@@ -75,7 +76,7 @@ TEST_P(RoundTrip, GivesBackTheImageExactly) {
       EXPECT_EQ(info.bitsPerPixel, c.bits);
       ASSERT_EQ(back.width, width);
       ASSERT_EQ(back.height, 6u);
-      ASSERT_EQ(back.rgb, image.rgb) << "width " << width << (dither ? " dithered" : "");
+      ASSERT_BYTES(back.rgb, image.rgb) << "width " << width << (dither ? " dithered" : "");
     }
   }
 }

@@ -9,6 +9,7 @@
 
 #include "case_names.h"
 #include "dump_bytes.h"
+#include "expect_bytes.h"
 #include "expect_status.h"
 #include "module_under_test.h"
 #include "save_callbacks.h"
@@ -200,7 +201,7 @@ TEST(SavedPixels, PaletteDepthsPackIndicesHighBitsFirst) {
     const std::vector<uint8_t> file = tooltest::readFile(path);
     const size_t rowsAt = c.colormapAt + c.entrySize * (size_t(1) << c.bits);
     ASSERT_EQ(file.size(), rowsAt + c.row.size());
-    EXPECT_EQ(std::vector<uint8_t>(file.begin() + long(rowsAt), file.end()), c.row)
+    EXPECT_BYTES(std::vector<uint8_t>(file.begin() + long(rowsAt), file.end()), c.row)
         << c.formatCode << " at " << c.bits << " bits";
     // Colour fields follow the 4-byte (version 7) or 2-byte (version 6) pixel.
     const size_t fields = c.entrySize == 12 ? 4 : 2;

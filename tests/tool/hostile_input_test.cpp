@@ -19,6 +19,7 @@
 
 #include "case_names.h"
 #include "dump_bytes.h"
+#include "expect_bytes.h"
 #include "expect_status.h"
 #include "module_under_test.h"
 #include "png_io.h"
@@ -253,7 +254,7 @@ TEST(HostileDisk, AFilesystemThatFillsUpLeavesNoPartialFile) {
   const auto run = runTool({"convert", dir.path("in.ppm"), target});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err.rfind("xwdtool: " + target + ": cannot ", 0), 0u) << run.err;
-  EXPECT_EQ(tooltest::readFile(target), text("precious"));
+  EXPECT_BYTES(tooltest::readFile(target), text("precious"));
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(small))
     left.push_back(entry.path().filename().string());

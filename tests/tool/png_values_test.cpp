@@ -11,6 +11,7 @@
 
 #include "case_names.h"
 #include "dump_bytes.h"
+#include "expect_bytes.h"
 #include "expect_status.h"
 #include "module_under_test.h"
 #include "png_io.h"
@@ -114,7 +115,7 @@ TEST_P(PngValues, WriteTheFileTheRgbDecodeWrites) {
   Status rgbStatus = 0, valueStatus = 0;
   ASSERT_EQ(writeBoth(path, dir.path("rgb.png"), false, &fromRgb, &rgbStatus), "");
   ASSERT_EQ(writeBoth(path, dir.path("values.png"), true, &fromValues, &valueStatus), "");
-  EXPECT_EQ(tooltest::readFile(dir.path("values.png")), tooltest::readFile(dir.path("rgb.png")));
+  EXPECT_BYTES(tooltest::readFile(dir.path("values.png")), tooltest::readFile(dir.path("rgb.png")));
   EXPECT_EQ(fromValues.undescribedPixels, fromRgb.undescribedPixels);
   EXPECT_EQ(fromValues.notes, fromRgb.notes);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "case_names.h"
+#include "expect_bytes.h"
 #include "expect_status.h"
 #include "png_io.h"
 #include "tool_runner.h"
@@ -176,8 +177,8 @@ TEST(PngWriteThreads, WriteTheSameBytesOnAnyNumber) {
     ASSERT_EQ(std::fclose(file), 0);
     files.push_back(tooltest::readFile(path));
   }
-  EXPECT_EQ(files[0], files[1]);
-  EXPECT_EQ(files[0], files[2]);
+  EXPECT_BYTES(files[0], files[1]);
+  EXPECT_BYTES(files[0], files[2]);
 }
 
 // `convert --compression` takes the names and the levels, and nothing else.

@@ -12,6 +12,7 @@
 
 #include "case_names.h"
 #include "dump_bytes.h"
+#include "expect_bytes.h"
 #include "expect_status.h"
 #include "module_under_test.h"
 #include "pnm_io.h"
@@ -83,7 +84,7 @@ TEST_P(PnmStream, WritesTheFileTheWholeImageWrites) {
     const std::string streamed = dir.path(std::string("streamed.") + extension);
     const auto run = tooltest::runTool({"convert", in, streamed});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(tooltest::readFile(streamed), tooltest::readFile(whole)) << extension;
+    EXPECT_BYTES(tooltest::readFile(streamed), tooltest::readFile(whole)) << extension;
   }
 }
 
@@ -137,7 +138,7 @@ TEST(PnmStreamFailure, AFullDiskPartWayLeavesTheOldOutput) {
   const auto run = tooltest::runTool({"convert", dir.path("in.xwd"), out}, options);
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find(out + ": cannot write"), std::string::npos) << run.err;
-  EXPECT_EQ(tooltest::readFile(out), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_BYTES(tooltest::readFile(out), (std::vector<uint8_t>{'o', 'l', 'd'}));
   expectNoTemporary(dir.path(""));
 }
 

@@ -1,10 +1,8 @@
 // Statuses by name, as the tool prints them and as every test's failures show
 // them: the module's codes, the 0 a version 6 load may end with, the host
 // library's codes the tool shares, the tool's own, and any other number.
-#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
-#include "expect_status.h"
 #include "status_names.h"
 
 namespace {
@@ -26,17 +24,6 @@ TEST(StatusNames, NameEachFamilyOfCodesAndNumberTheRest) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(xwdtool::statusName(c.status), c.name);
-}
-
-TEST(ExpectStatus, AFailureNamesWhatCameAndWhatWasWanted) {
-  EXPECT_NONFATAL_FAILURE(EXPECT_STATUS(statusBadFormat, statusOk),
-                          "statusBadFormat is bad format (-9), want ok (1)");
-  EXPECT_NONFATAL_FAILURE(EXPECT_STATUS_NE(statusOk, statusOk),
-                          "statusOk is ok (1), want anything else");
-  // A VRAX_Load result is as wide as a pointer.
-  EXPECT_NONFATAL_FAILURE(EXPECT_STATUS(int64_t{1} << 40, statusOk),
-                          "is status 1099511627776, want ok (1)");
-  EXPECT_STATUS(statusReadFailed, statusReadFailed);
 }
 
 }  // namespace

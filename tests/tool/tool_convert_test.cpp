@@ -8,6 +8,7 @@
 
 #include "case_names.h"
 #include "dump_bytes.h"
+#include "expect_bytes.h"
 #include "expect_status.h"
 #include "png_io.h"
 #include "pnm_io.h"
@@ -309,7 +310,7 @@ TEST(ToolConvert, AFailedSaveLeavesTheExistingOutputUntouched) {
       EXPECT_EQ(run.signal, 0) << out;
       EXPECT_EQ(run.exitCode, 1) << out;
       EXPECT_EQ(run.err, "xwdtool: " + dir.path(out) + ": cannot write: File too large\n");
-      EXPECT_EQ(tooltest::readFile(dir.path(out)), precious) << out;
+      EXPECT_BYTES(tooltest::readFile(dir.path(out)), precious) << out;
     }
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.png", "out.ppm", "out.xwd"}));
   }

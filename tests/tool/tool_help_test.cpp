@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "case_names.h"
+#include "expect_bytes.h"
 #include "tool_fixtures.h"
 #include "tool_runner.h"
 
@@ -220,7 +221,7 @@ TEST(ToolOptions, TakeBothFormsOfValue) {
     written.push_back(tooltest::readFile(out));
   }
   for (const auto& bytes : written)
-    EXPECT_EQ(bytes, written[0]);
+    EXPECT_BYTES(bytes, written[0]);
   EXPECT_EQ(written[0].at(7), 6) << "file_version of a version 6 header";
 
   for (const char* folder : {"a", "b", "c"})
@@ -230,8 +231,8 @@ TEST(ToolOptions, TakeBothFormsOfValue) {
                 .exitCode,
             0);
   ASSERT_EQ(runTool({"convert", dir.path("in.png"), "-o", dir.path("c")}).exitCode, 0);
-  EXPECT_EQ(tooltest::readFile(dir.path("a/in.xwd")), tooltest::readFile(dir.path("b/in.xwd")));
-  EXPECT_EQ(tooltest::readFile(dir.path("a/in.xwd")), tooltest::readFile(dir.path("c/in.xwd")));
+  EXPECT_BYTES(tooltest::readFile(dir.path("a/in.xwd")), tooltest::readFile(dir.path("b/in.xwd")));
+  EXPECT_BYTES(tooltest::readFile(dir.path("a/in.xwd")), tooltest::readFile(dir.path("c/in.xwd")));
 }
 
 // After --, a name that starts with - is a file.

@@ -7,6 +7,7 @@
 
 #include "case_names.h"
 #include "dump_bytes.h"
+#include "expect_bytes.h"
 #include "expect_status.h"
 #include "png_io.h"
 #include "tool_runner.h"
@@ -59,7 +60,7 @@ TEST_P(SavedRows, AreMostSignificantByteFirst) {
   EXPECT_EQ((std::vector<uint32_t>{fields.red_mask, fields.green_mask, fields.blue_mask}), c.masks);
   const size_t rows = size_t(fields.header_size) + 12 * size_t(fields.ncolors);
   ASSERT_EQ(file.size(), rows + c.row.size());
-  EXPECT_EQ(std::vector<uint8_t>(file.begin() + long(rows), file.end()), c.row);
+  EXPECT_BYTES(std::vector<uint8_t>(file.begin() + long(rows), file.end()), c.row);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "case_names.h"
+#include "expect_bytes.h"
 #include "tool_fixtures.h"
 #include "tool_runner.h"
 
@@ -74,7 +75,7 @@ TEST_P(StoppedConversion, LeavesTheOutputAsItWasAndNothingElse) {
   EXPECT_EQ(st.st_mode & 07777, 0600u) << "the temporary output is its owner's alone";
   EXPECT_EQ(run.signal, c.signal) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(tooltest::readFile(dir.path("out.xwd")), precious);
+  EXPECT_BYTES(tooltest::readFile(dir.path("out.xwd")), precious);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.ppm", "out.xwd"}));
   EXPECT_EQ(tooltest::namesIn(temporary.path("")), std::vector<std::string>{});
 }

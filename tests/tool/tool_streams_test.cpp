@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "expect_bytes.h"
 #include "expect_status.h"
 #include "png_io.h"
 #include "tool_fixtures.h"
@@ -153,7 +154,7 @@ TEST(StandardOutput, StreamsWithoutACopy) {
   close(ends[0]);
   const auto run = tooltest::finishTool(&tool);
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(have, tooltest::readFile(dir.path("want.xwd")));
+  EXPECT_BYTES(have, tooltest::readFile(dir.path("want.xwd")));
 }
 
 // head -c 100: the tool is told the pipe closed, says so and exits 1, by no
@@ -199,7 +200,7 @@ TEST(StandardOutput, ARedirectionInAppendModeIsAppendedTo) {
   std::vector<uint8_t> want = tooltest::bytesOf("before\n");
   const std::vector<uint8_t> image = tooltest::readFile(dir.path("want.ppm"));
   want.insert(want.end(), image.begin(), image.end());
-  EXPECT_EQ(tooltest::readFile(dir.path("log")), want);
+  EXPECT_BYTES(tooltest::readFile(dir.path("log")), want);
 }
 
 }  // namespace
