@@ -31,14 +31,8 @@ struct InfoCase {
 };
 
 TEST(ModuleThroughHost, InfoOnVersion7And6FilesLeavesTheFileAfterTheHeader) {
-  testdump::X11Fields v7;
-  v7.pixmap_width = 5;
-  v7.pixmap_height = 3;
-  v7.bytes_per_line = 8;
-  testdump::X10Fields v6;
-  v6.display_planes = 1;
-  v6.pixmap_width = 40;
-  v6.pixmap_height = 2;
+  testdump::X11Fields v7{.pixmap_width = 5, .pixmap_height = 3, .bytes_per_line = 8};
+  testdump::X10Fields v6{.display_planes = 1, .pixmap_width = 40, .pixmap_height = 2};
   const InfoCase cases[] = {
       {"version 7, 8-bit ZPixmap", testdump::x11Header(v7), 133, 5, 3, 8, 24},
       {"version 6, 1 plane", testdump::x10Header(v6), 132, 40, 2, 1, 16},
@@ -74,9 +68,7 @@ TEST(ModuleThroughHost, InfoOnVersion7And6FilesLeavesTheFileAfterTheHeader) {
 // A version 7 8-bit file with a two-entry colormap, decoded into a bitmap of
 // this kernel: rows stored, palette copied from the colormap's high bytes.
 TEST(ModuleThroughHost, LoadStoresRowsAndThePalette) {
-  testdump::X11Fields fields;
-  fields.ncolors = 2;
-  fields.colormap_entries = 2;
+  testdump::X11Fields fields{.colormap_entries = 2, .ncolors = 2};
   std::vector<uint8_t> bytes = testdump::x11Header(fields);
   testdump::append(bytes, testdump::x11ColorBig(0, 0x1234, 0xFF00, 0x00FF));
   testdump::append(bytes, testdump::x11ColorBig(1, 0xAB00, 0xCD00, 0xEF00));

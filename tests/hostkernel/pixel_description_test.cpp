@@ -220,8 +220,7 @@ TEST(PixelDescription, FilesThatCannotBeDescribed) {
 // A version 7 header of 100 bytes that says 6 is version 6, as the module
 // tells them apart.
 TEST(PixelDescription, VersionToldApartAsTheModuleDoes) {
-  testdump::X10Fields f;
-  f.header_size = 100;
+  testdump::X10Fields f{.header_size = 100};
   XwdHostPixelDescription d;
   ASSERT_STATUS(describeBytes(testdump::x10Header(f), &d), statusOk);
   EXPECT_EQ(d.formatCode, formatX10Dump);
@@ -232,8 +231,7 @@ TEST(PixelDescription, VersionToldApartAsTheModuleDoes) {
 // More entries than a colormap holds are not read: the file is described,
 // with a problem, and nothing is allocated for them.
 TEST(PixelDescription, TooManyColormapEntriesAreNotRead) {
-  testdump::X11Fields f;
-  f.ncolors = 65537;
+  testdump::X11Fields f{.ncolors = 65537};
   bytes file = testdump::x11Header(f);
   file.resize(file.size() + 8, 0);
   XwdHostPixelDescription d;
@@ -277,9 +275,7 @@ TEST(PixelDescription, WidestBitRowsWithTurnedUnits) {
   for (const Case& c : cases) {
     SCOPED_TRACE("pixmap_format " + std::to_string(c.format) + ", bytes_per_line " +
                  std::to_string(c.bytesPerLine));
-    testdump::X11Fields f;
-    f.pixmap_format = c.format;
-    f.pixmap_depth = f.bits_per_pixel = 1;
+    testdump::X11Fields f{.pixmap_format = c.format, .pixmap_depth = 1, .bits_per_pixel = 1};
     f.pixmap_width = 0xFFFFFFF0;  // 0x1FFFFFFE bytes of pixels
     f.pixmap_height = 1;
     f.byte_order = 0;

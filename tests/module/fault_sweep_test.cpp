@@ -46,18 +46,18 @@ std::vector<std::vector<uint8_t>> x10Colors(int count) {
 // Version 7 row layout: ZPixmap of the given bits per pixel, or XYBitmap.
 LoadCase x11Rows(const char* name, uint32_t format, uint32_t depth, uint32_t bits, uint32_t ncolors,
                  uint32_t visual, uint32_t byteOrder = 1) {
-  X11Fields f;
-  f.pixmap_format = format;
-  f.pixmap_depth = depth;
-  f.bits_per_pixel = bits;
-  f.pixmap_width = 5;
-  f.pixmap_height = height;
-  f.byte_order = byteOrder;
-  f.bitmap_unit = format == 0 ? 32 : 8;
-  f.bitmap_pad = 32;
-  f.bytes_per_line = (5 * bits + 31) / 32 * 4;
-  f.visual_class = visual;
-  f.ncolors = f.colormap_entries = ncolors;
+  X11Fields f{.pixmap_format = format,
+              .pixmap_depth = depth,
+              .pixmap_width = 5,
+              .pixmap_height = height,
+              .byte_order = byteOrder,
+              .bitmap_unit = format == 0 ? 32u : 8u,
+              .bitmap_pad = 32,
+              .bits_per_pixel = bits,
+              .bytes_per_line = (5 * bits + 31) / 32 * 4,
+              .visual_class = visual,
+              .colormap_entries = ncolors,
+              .ncolors = ncolors};
   return {name,
           loadtest::dumpFile(testdump::x11Header(f), x11Colors(ncolors),
                              loadtest::counting(f.bytes_per_line * height, 0x40)),
@@ -65,9 +65,7 @@ LoadCase x11Rows(const char* name, uint32_t format, uint32_t depth, uint32_t bit
 }
 
 LoadCase x11Planes(const char* name, uint32_t depth, uint32_t ncolors) {
-  X11Fields f;
-  f.pixmap_format = 1;
-  f.pixmap_depth = f.bits_per_pixel = depth;
+  X11Fields f{.pixmap_format = 1, .pixmap_depth = depth, .bits_per_pixel = depth};
   f.pixmap_width = 40;  // two words per plane row
   f.pixmap_height = height;
   f.bytes_per_line = 8;
@@ -80,13 +78,12 @@ LoadCase x11Planes(const char* name, uint32_t depth, uint32_t ncolors) {
 
 LoadCase x10(const char* name, uint32_t format, int32_t planes, int16_t ncolors,
              int32_t displayType) {
-  X10Fields f;
-  f.pixmap_format = format;
-  f.display_planes = planes;
-  f.display_type = displayType;
-  f.pixmap_width = 9;
-  f.pixmap_height = int32_t(height);
-  f.window_ncolors = ncolors;
+  X10Fields f{.display_type = displayType,
+              .display_planes = planes,
+              .pixmap_format = format,
+              .pixmap_width = 9,
+              .pixmap_height = int32_t(height),
+              .window_ncolors = ncolors};
   uint32_t rowBytes = (9 * uint32_t(planes) + 31) / 32 * 4;
   uint32_t dataBytes = format == 1 ? rowBytes * height : uint32_t(planes) * 4 * height;
   return {name,

@@ -122,13 +122,12 @@ TEST_F(FormatRoutines, EachConversionLeavesTheRecordAsItWasWithoutAScratchBlock)
 }
 
 TEST_F(FormatRoutines, SwapX11HeaderBringsEveryFieldToMemoryOrder) {
-  testdump::X11Fields f;
-  f.header_size = 100;
-  f.pixmap_width = 0x01020304;
-  f.byte_order = 0;
-  f.bytes_per_line = 0xA0B0C0D0;
-  f.ncolors = 256;
-  f.window_bdrwidth = 0xFEDCBA98;
+  testdump::X11Fields f{.header_size = 100,
+                        .pixmap_width = 0x01020304,
+                        .byte_order = 0,
+                        .bytes_per_line = 0xA0B0C0D0,
+                        .ncolors = 256,
+                        .window_bdrwidth = 0xFEDCBA98};
   std::vector<uint8_t> file = testdump::x11Header(f);
   EXPECT_EQ(hex({file.begin(), file.begin() + 8}), "00 00 00 64 00 00 00 07");
   xwd::X11DumpHeader header;

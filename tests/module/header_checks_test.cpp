@@ -177,11 +177,10 @@ class LoadX10RefusedTest : public LoadTest, public testing::WithParamInterface<X
 
 TEST_P(LoadX10RefusedTest, RefusesBeforeReadingAnything) {
   const X10RefusedCase& c = GetParam();
-  X10Fields f;
-  f.display_planes = c.planes;
-  f.pixmap_width = c.width;
-  f.pixmap_format = c.format;
-  f.window_ncolors = 2;
+  X10Fields f{.display_planes = c.planes,
+              .pixmap_format = c.format,
+              .pixmap_width = c.width,
+              .window_ncolors = 2};
   ASSERT_STATUS(run(x10Accepting(f), 4), statusBadFormat);
   EXPECT_EQ(loadtest::readerTrace(), Strings{});
 }

@@ -116,8 +116,7 @@ TEST_F(LoadEntryTest, FailedHeaderConversionClosesThenFrees) {
 TEST_F(LoadEntryTest, ReaderFailureAfterRowsClosesThenFrees) {
   failAtRow = 1;
   failWith = -77;
-  X11Fields f;
-  f.pixmap_height = 3;
+  X11Fields f{.pixmap_height = 3};
   EXPECT_EQ(run(dumpFile(testdump::x11Header(f), {}, loadtest::counting(12)), 4), -77);
   EXPECT_EQ(rows(), (std::vector<std::string>{"00 01 02 03", "04 05 06 07"}));
   std::vector<std::string> calls = trace();

@@ -37,47 +37,37 @@ std::vector<std::vector<uint8_t>> x10Colors(int count) {
 }
 
 std::vector<uint8_t> x11ZPixmap(uint32_t height) {
-  X11Fields f;
-  f.pixmap_height = height;
-  f.ncolors = 2;
+  X11Fields f{.pixmap_height = height, .ncolors = 2};
   return dumpFile(testdump::x11Header(f), x11Colors(2), counting(4 * height));
 }
 
 std::vector<uint8_t> x11XYBitmap(uint32_t height) {
-  X11Fields f;
-  f.pixmap_format = 0;
-  f.pixmap_depth = 1;
-  f.pixmap_width = 32;
-  f.bitmap_unit = 32;
-  f.bitmap_pad = 32;
-  f.bitmap_bit_order = 0;
-  f.pixmap_height = height;
-  f.ncolors = 2;
+  X11Fields f{.pixmap_format = 0,
+              .pixmap_depth = 1,
+              .pixmap_width = 32,
+              .pixmap_height = height,
+              .bitmap_unit = 32,
+              .bitmap_bit_order = 0,
+              .bitmap_pad = 32,
+              .ncolors = 2};
   return dumpFile(testdump::x11Header(f), x11Colors(2), counting(4 * height));
 }
 
 std::vector<uint8_t> x11XYPixmap(uint32_t height) {
-  X11Fields f;
-  f.pixmap_format = 1;
-  f.pixmap_depth = 3;
-  f.pixmap_height = height;
-  f.ncolors = 2;
+  X11Fields f{.pixmap_format = 1, .pixmap_depth = 3, .pixmap_height = height, .ncolors = 2};
   return dumpFile(testdump::x11Header(f), x11Colors(2), counting(3 * 4 * height));
 }
 
 std::vector<uint8_t> x10ZFormat(uint32_t height) {
-  X10Fields f;
-  f.pixmap_height = int32_t(height);
-  f.window_ncolors = 2;
+  X10Fields f{.pixmap_height = int32_t(height), .window_ncolors = 2};
   return dumpFile(testdump::x10Header(f), x10Colors(2), counting(4 * height));
 }
 
 std::vector<uint8_t> x10XYFormat(uint32_t height) {
-  X10Fields f;
-  f.pixmap_format = 0;
-  f.display_planes = 3;
-  f.pixmap_height = int32_t(height);
-  f.window_ncolors = 2;
+  X10Fields f{.display_planes = 3,
+              .pixmap_format = 0,
+              .pixmap_height = int32_t(height),
+              .window_ncolors = 2};
   return dumpFile(testdump::x10Header(f), x10Colors(2), counting(3 * 4 * height));
 }
 

@@ -38,8 +38,7 @@ std::vector<std::vector<uint8_t>> x10Colors(int count) {
 // Sixteen entries at 40 to 167, the image from 168; the palette is given to
 // the bitmap and released before the image is touched.
 TEST_F(LoadX10Test, ColormappedZFormatCallsTheHostInOrder) {
-  X10Fields f;
-  f.window_ncolors = 16;
+  X10Fields f{.window_ncolors = 16};
   ASSERT_STATUS(run(x10File(f, x10Colors(16), counting(8, 0x90)), 4), statusOk);
   Strings calls = readerTrace();
   ASSERT_GE(calls.size(), 3u);
@@ -55,8 +54,7 @@ TEST_F(LoadX10Test, ColormappedZFormatCallsTheHostInOrder) {
 }
 
 TEST_F(LoadX10Test, QuadsTakeTheHighByteOfEachComponent) {
-  X10Fields f;
-  f.window_ncolors = 2;
+  X10Fields f{.window_ncolors = 2};
   std::vector<std::vector<uint8_t>> colors = {
       {0x00, 0x07, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC},
       // As this module's own writer stores an entry: little-endian.
@@ -106,9 +104,7 @@ class LoadX10PaletteTest : public LoadTest, public testing::WithParamInterface<P
 
 TEST_P(LoadX10PaletteTest, ChoosesAndReleasesThePaletteBeforeTheImage) {
   const PaletteCase& c = GetParam();
-  X10Fields f;
-  f.display_type = c.displayType;
-  f.window_ncolors = c.ncolors;
+  X10Fields f{.display_type = c.displayType, .window_ncolors = c.ncolors};
   ASSERT_STATUS(run(x10File(f, x10Colors(c.ncolors > 0 ? c.ncolors : 0), counting(8)), 4), c.want);
   Strings calls = readerTrace();
   EXPECT_EQ(loadtest::only(calls, {"grey", "fixed", "colors", "setPalette", "freePalette"}),
@@ -148,10 +144,7 @@ class LoadX10RowLengthTest : public LoadTest, public testing::WithParamInterface
 
 TEST_P(LoadX10RowLengthTest, DeliversRowsOfTheRowLength) {
   const RowLengthCase& c = GetParam();
-  X10Fields f;
-  f.pixmap_width = c.width;
-  f.display_planes = c.planes;
-  f.pixmap_format = c.format;
+  X10Fields f{.display_planes = c.planes, .pixmap_format = c.format, .pixmap_width = c.width};
   ASSERT_STATUS(run(x10File(f, {}, std::vector<uint8_t>(256)), c.rowLength), statusOk);
   EXPECT_EQ(sink.rows.size(), 2u);
   // The row buffer, or the merged row, is exactly one row long.
@@ -166,11 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadX10RowLengthTest, testing::ValuesIn(rowLengt
 // Width 10, 2 planes, 3 rows: plane rows of 4 bytes, row i of plane j at
 // dataOffset + (j x 3 + i) x 4; the last plane is the high bit.
 TEST_F(LoadX10Test, XYFormatSeeksEachPlaneRowAndMergesLastPlaneHigh) {
-  X10Fields f;
-  f.pixmap_format = 0;
-  f.display_planes = 2;
-  f.pixmap_width = 10;
-  f.pixmap_height = 3;
+  X10Fields f{.display_planes = 2, .pixmap_format = 0, .pixmap_width = 10, .pixmap_height = 3};
   std::vector<uint8_t> data(24, 0);
   data[0] = 0x80;   // plane 0, row 0: pixel 0, low bit
   data[12] = 0x40;  // plane 1, row 0: pixel 1, high bit
@@ -202,10 +191,7 @@ class LoadX10MergeTest : public LoadTest, public testing::WithParamInterface<Mer
 
 TEST_P(LoadX10MergeTest, MergesPlanesInFileOrder) {
   const MergeCase& c = GetParam();
-  X10Fields f;
-  f.pixmap_format = 0;
-  f.display_planes = c.planes;
-  f.pixmap_width = 8;
+  X10Fields f{.display_planes = c.planes, .pixmap_format = 0, .pixmap_width = 8};
   std::vector<uint8_t> data(size_t(c.planes) * 8, 0);
   data[c.setByte] = 0x80;
   ASSERT_STATUS(run(x10File(f, {}, data), 4), statusOk);
@@ -227,16 +213,11 @@ struct FailureCase {
   Strings tail;  // the last calls of the reader
 };
 X10Fields x10Z(int32_t height, int16_t ncolors) {
-  X10Fields f;
-  f.pixmap_height = height;
-  f.window_ncolors = ncolors;
+  X10Fields f{.pixmap_height = height, .window_ncolors = ncolors};
   return f;
 }
 X10Fields x10XY(int32_t height) {
-  X10Fields f;
-  f.pixmap_format = 0;
-  f.display_planes = 2;
-  f.pixmap_height = height;
+  X10Fields f{.display_planes = 2, .pixmap_format = 0, .pixmap_height = height};
   return f;
 }
 

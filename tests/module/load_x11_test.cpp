@@ -38,9 +38,7 @@ std::vector<std::vector<uint8_t>> greyColors(uint32_t count) {
 // longer than 100 bytes: colormap at header_size, image right after it,
 // the palette released last.
 TEST_F(LoadX11Test, ColormappedZPixmapCallsTheHostInOrder) {
-  X11Fields f;
-  f.header_size = 120;
-  f.ncolors = 2;
+  X11Fields f{.header_size = 120, .ncolors = 2};
   std::vector<uint8_t> bytes = x11File(f, greyColors(2), counting(8, 0x40));
   ASSERT_EQ(bytes.size(), 152u);  // image at 120 + 2 x 12 = 144
   ASSERT_STATUS(run(bytes, 4), statusOk);
@@ -187,16 +185,15 @@ class LoadX11ReorderTest : public LoadTest, public testing::WithParamInterface<R
 
 TEST_P(LoadX11ReorderTest, ReordersTheRowAsTheTableSays) {
   const ReorderCase& c = GetParam();
-  X11Fields f;
-  f.pixmap_format = 0;
-  f.pixmap_depth = 1;
-  f.bits_per_pixel = 1;
-  f.bitmap_bit_order = 1;
-  f.pixmap_width = c.length * 8;
-  f.bitmap_unit = c.unit;
-  f.bitmap_pad = c.pad;
-  f.byte_order = c.byteOrder;
-  f.bytes_per_line = c.length;
+  X11Fields f{.pixmap_format = 0,
+              .pixmap_depth = 1,
+              .pixmap_width = c.length * 8,
+              .byte_order = c.byteOrder,
+              .bitmap_unit = c.unit,
+              .bitmap_bit_order = 1,
+              .bitmap_pad = c.pad,
+              .bits_per_pixel = 1,
+              .bytes_per_line = c.length};
   Status status =
       run(x11File(f, {}, dumpFile(counting(c.length), {}, counting(c.length))), c.length);
   ASSERT_STATUS(status, c.want);
@@ -238,12 +235,11 @@ class LoadX11BitsTest : public LoadTest, public testing::WithParamInterface<Bits
 
 TEST_P(LoadX11BitsTest, ConvertsOnlyWherePixelsAreBits) {
   const BitsCase& c = GetParam();
-  X11Fields f;
-  f.pixmap_format = c.format;
-  f.bits_per_pixel = c.bitsPerPixel;
-  f.byte_order = c.byteOrder;
-  f.bitmap_bit_order = c.bitOrder;
-  f.pixmap_height = 1;
+  X11Fields f{.pixmap_format = c.format,
+              .pixmap_height = 1,
+              .byte_order = c.byteOrder,
+              .bitmap_bit_order = c.bitOrder,
+              .bits_per_pixel = c.bitsPerPixel};
   ASSERT_STATUS(run(x11File(f, {}, {0x01, 0x12, 0xF0, 0xAB}), 4), statusOk);
   EXPECT_EQ(rows(), Strings{c.want});
 }
@@ -253,14 +249,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadX11BitsTest, testing::ValuesIn(bitsCases),
 
 // An MSBFirst XYBitmap is byte-reordered first, then bit-reversed.
 TEST_F(LoadX11Test, XYBitmapReordersBeforeReversingBits) {
-  X11Fields f;
-  f.pixmap_format = 0;
-  f.pixmap_depth = 1;
-  f.bitmap_unit = 16;
-  f.bitmap_pad = 16;
-  f.bitmap_bit_order = 0;
-  f.bytes_per_line = 4;
-  f.pixmap_height = 1;
+  X11Fields f{.pixmap_format = 0,
+              .pixmap_depth = 1,
+              .pixmap_height = 1,
+              .bitmap_unit = 16,
+              .bitmap_bit_order = 0,
+              .bitmap_pad = 16,
+              .bytes_per_line = 4};
   ASSERT_STATUS(run(x11File(f, {}, {0x01, 0x12, 0xF0, 0xAB}), 4), statusOk);
   EXPECT_EQ(rows(), Strings{"48 80 0F D5"});
 }
@@ -269,12 +264,8 @@ TEST_F(LoadX11Test, XYBitmapReordersBeforeReversingBits) {
 // bytes apart, delivered rows of 2 x 4 bytes. The first plane in the file is
 // each pixel's most significant bit.
 TEST_F(LoadX11Test, PlaneLayoutSeeksEveryPlaneRowAndMergesFirstPlaneHigh) {
-  X11Fields f;
-  f.pixmap_format = 1;
-  f.pixmap_depth = 2;
-  f.pixmap_width = 10;
-  f.pixmap_height = 3;
-  f.ncolors = 0;
+  X11Fields f{
+      .pixmap_format = 1, .pixmap_depth = 2, .pixmap_width = 10, .pixmap_height = 3, .ncolors = 0};
   std::vector<uint8_t> data(24, 0);
   data[0] = 0x80;       // plane 0, row 0: pixel 0
   data[12] = 0x40;      // plane 1, row 0: pixel 1
@@ -296,12 +287,11 @@ TEST_F(LoadX11Test, PlaneLayoutSeeksEveryPlaneRowAndMergesFirstPlaneHigh) {
 
 // With LSBFirst bit order each plane row's first pixel is in bit 0.
 TEST_F(LoadX11Test, PlaneLayoutReversesLsbFirstPlaneRows) {
-  X11Fields f;
-  f.pixmap_format = 1;
-  f.pixmap_depth = 2;
-  f.pixmap_width = 8;
-  f.pixmap_height = 1;
-  f.bitmap_bit_order = 0;
+  X11Fields f{.pixmap_format = 1,
+              .pixmap_depth = 2,
+              .pixmap_width = 8,
+              .pixmap_height = 1,
+              .bitmap_bit_order = 0};
   std::vector<uint8_t> data(8, 0);
   data[0] = 0x01;  // plane 0 (high): pixel 0
   data[4] = 0x03;  // plane 1 (low): pixels 0 and 1
@@ -311,11 +301,7 @@ TEST_F(LoadX11Test, PlaneLayoutReversesLsbFirstPlaneRows) {
 
 // The largest plane count the merge takes still loads.
 TEST_F(LoadX11Test, Depth255PlaneLayoutLoads) {
-  X11Fields f;
-  f.pixmap_format = 1;
-  f.pixmap_depth = 255;
-  f.pixmap_width = 1;
-  f.pixmap_height = 1;
+  X11Fields f{.pixmap_format = 1, .pixmap_depth = 255, .pixmap_width = 1, .pixmap_height = 1};
   std::vector<uint8_t> data(255 * 4, 0);
   data[0] = 0x80;  // plane 0, the most significant bit of pixel 0
   ASSERT_STATUS(run(x11File(f, {}, data), 255 * 4), statusOk);

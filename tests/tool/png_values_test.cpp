@@ -59,10 +59,7 @@ std::vector<uint8_t> dumpFile(const ValueCase& c) {
 }
 
 testdump::X11Fields shape(uint32_t width, uint32_t height, uint32_t visual) {
-  testdump::X11Fields f;
-  f.pixmap_width = width;
-  f.pixmap_height = height;
-  f.visual_class = visual;
+  testdump::X11Fields f{.pixmap_width = width, .pixmap_height = height, .visual_class = visual};
   return f;
 }
 

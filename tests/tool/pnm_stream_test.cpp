@@ -32,15 +32,17 @@ struct StreamCase {
 std::vector<uint8_t> zpixmap(uint32_t width, uint32_t height, uint32_t bits, uint32_t visual,
                              uint32_t byteOrder, std::vector<std::vector<uint8_t>> colormap,
                              const std::function<uint8_t(uint32_t, uint32_t, uint32_t)>& byte) {
-  testdump::X11Fields f;
-  f.pixmap_width = f.window_width = width;
-  f.pixmap_height = f.window_height = height;
-  f.bits_per_pixel = bits;
-  f.pixmap_depth = bits == 32 ? 24 : bits;
-  f.visual_class = visual;
-  f.byte_order = byteOrder;
-  f.bitmap_unit = f.bitmap_pad = 32;
-  f.bytes_per_line = (width * bits + 31) / 32 * 4;
+  testdump::X11Fields f{.pixmap_depth = bits == 32 ? 24 : bits,
+                        .pixmap_width = width,
+                        .pixmap_height = height,
+                        .byte_order = byteOrder,
+                        .bitmap_unit = 32,
+                        .bitmap_pad = 32,
+                        .bits_per_pixel = bits,
+                        .bytes_per_line = (width * bits + 31) / 32 * 4,
+                        .visual_class = visual,
+                        .window_width = width,
+                        .window_height = height};
   if (visual == 4 && bits >= 24) {
     f.red_mask = 0xFF0000;
     f.green_mask = 0xFF00;

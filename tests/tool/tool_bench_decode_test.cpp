@@ -19,9 +19,8 @@ struct LayoutCase {
 std::vector<LayoutCase> layoutCases() {
   testdump::X11Fields z;  // 4 x 2, 8 bits, rows of 4 bytes
   z.bytes_per_line = 12;  // longer than the pixels need: the header's length counts
-  testdump::X11Fields planes;
-  planes.pixmap_format = 1, planes.pixmap_depth = 3, planes.pixmap_width = 40;
-  planes.bytes_per_line = 8;
+  testdump::X11Fields planes{
+      .pixmap_format = 1, .pixmap_depth = 3, .pixmap_width = 40, .bytes_per_line = 8};
   testdump::X10Fields x10z;
   x10z.pixmap_width = 10, x10z.display_planes = 4;  // 40 bits: 8 bytes
   testdump::X10Fields x10planes = x10z;

@@ -209,8 +209,7 @@ std::vector<uint8_t> text(const std::string& s) {
 }
 
 std::vector<uint8_t> validXwd() {
-  testdump::X11Fields grey;
-  grey.visual_class = 0;
+  testdump::X11Fields grey{.visual_class = 0};
   std::vector<uint8_t> bytes = testdump::x11Header(grey);
   bytes.resize(bytes.size() + 8, 1);
   return bytes;
@@ -223,17 +222,13 @@ std::vector<uint8_t> xwdWith(const testdump::X11Fields& fields, size_t dataBytes
 }
 
 testdump::X11Fields shortRows() {
-  testdump::X11Fields f;
-  f.pixmap_width = 64;
+  testdump::X11Fields f{.pixmap_width = 64};
   f.bytes_per_line = 8;  // a ZPixmap row of 64 8-bit pixels cannot be 8 bytes
   return f;
 }
 
 testdump::X11Fields absurd() {
-  testdump::X11Fields f;
-  f.pixmap_width = 60000;
-  f.pixmap_height = 60000;
-  f.bytes_per_line = 60000;
+  testdump::X11Fields f{.pixmap_width = 60000, .pixmap_height = 60000, .bytes_per_line = 60000};
   return f;
 }
 

@@ -163,10 +163,15 @@ Bytes big(const std::vector<uint32_t>& values, uint32_t bytesEach) {
 // Header fields by layout, MSBFirst throughout unless a case says otherwise.
 X11Fields zPixmap(uint32_t depth, uint32_t bitsPerPixel, uint32_t width, uint32_t height,
                   uint32_t bytesPerLine, uint32_t visual) {
-  X11Fields f;
-  f.pixmap_format = 2, f.pixmap_depth = depth, f.pixmap_width = width, f.pixmap_height = height;
-  f.bitmap_unit = 32, f.bitmap_pad = 32, f.bits_per_pixel = bitsPerPixel;
-  f.bytes_per_line = bytesPerLine, f.visual_class = visual;
+  X11Fields f{.pixmap_format = 2,
+              .pixmap_depth = depth,
+              .pixmap_width = width,
+              .pixmap_height = height,
+              .bitmap_unit = 32,
+              .bitmap_pad = 32,
+              .bits_per_pixel = bitsPerPixel,
+              .bytes_per_line = bytesPerLine,
+              .visual_class = visual};
   return f;
 }
 X11Fields withMasks(X11Fields f, uint32_t red, uint32_t green, uint32_t blue) {
@@ -178,23 +183,35 @@ X11Fields withOrders(X11Fields f, uint32_t byteOrder, uint32_t bitOrder) {
   return f;
 }
 X11Fields xyBitmap(uint32_t width, uint32_t bytesPerLine, uint32_t unit, uint32_t pad) {
-  X11Fields f;
-  f.pixmap_format = 0, f.pixmap_depth = 1, f.pixmap_width = width, f.pixmap_height = 1;
-  f.bitmap_unit = unit, f.bitmap_pad = pad, f.bits_per_pixel = 1;
-  f.bytes_per_line = bytesPerLine, f.visual_class = 0;
+  X11Fields f{.pixmap_format = 0,
+              .pixmap_depth = 1,
+              .pixmap_width = width,
+              .pixmap_height = 1,
+              .bitmap_unit = unit,
+              .bitmap_pad = pad,
+              .bits_per_pixel = 1,
+              .bytes_per_line = bytesPerLine,
+              .visual_class = 0};
   return f;
 }
 X11Fields xyPixmap(uint32_t depth, uint32_t width, uint32_t visual) {
-  X11Fields f;
-  f.pixmap_format = 1, f.pixmap_depth = depth, f.pixmap_width = width, f.pixmap_height = 1;
-  f.bitmap_unit = 32, f.bitmap_pad = 32, f.bits_per_pixel = 1;
-  f.bytes_per_line = (width + 31) / 32 * 4, f.visual_class = visual;
+  X11Fields f{.pixmap_format = 1,
+              .pixmap_depth = depth,
+              .pixmap_width = width,
+              .pixmap_height = 1,
+              .bitmap_unit = 32,
+              .bitmap_pad = 32,
+              .bits_per_pixel = 1,
+              .bytes_per_line = (width + 31) / 32 * 4,
+              .visual_class = visual};
   return f;
 }
 X10Fields x10Fields(uint32_t format, int32_t planes, int32_t width, int32_t displayType) {
-  X10Fields f;
-  f.pixmap_format = format, f.display_planes = planes, f.pixmap_width = width;
-  f.pixmap_height = 1, f.display_type = displayType;
+  X10Fields f{.display_type = displayType,
+              .display_planes = planes,
+              .pixmap_format = format,
+              .pixmap_width = width,
+              .pixmap_height = 1};
   return f;
 }
 

@@ -42,8 +42,7 @@ bool savePpm(const std::string& path, const xwdtool::RgbImage& image) {
 }
 
 std::vector<uint8_t> smallXwd() {
-  testdump::X11Fields f;
-  f.visual_class = 0;
+  testdump::X11Fields f{.visual_class = 0};
   std::vector<uint8_t> bytes = testdump::x11Header(f);
   for (int k = 0; k < 8; ++k)
     bytes.push_back(uint8_t(k * 30));

@@ -54,10 +54,15 @@ std::vector<uint8_t> claimingPng(uint32_t width, uint32_t height) {
 // A version 7 header of the given shape, and 40 bytes of data.
 std::vector<uint8_t> claimingXwd(uint32_t format, uint32_t depth, uint32_t bitsPerPixel,
                                  uint32_t bytesPerLine) {
-  testdump::X11Fields f;
-  f.pixmap_format = format, f.pixmap_depth = depth, f.bits_per_pixel = bitsPerPixel;
-  f.pixmap_width = 65535, f.pixmap_height = 2048, f.bytes_per_line = bytesPerLine;
-  f.bitmap_unit = 32, f.bitmap_pad = 32, f.visual_class = depth == 24 ? 4 : 0;
+  testdump::X11Fields f{.pixmap_format = format,
+                        .pixmap_depth = depth,
+                        .pixmap_width = 65535,
+                        .pixmap_height = 2048,
+                        .bitmap_unit = 32,
+                        .bitmap_pad = 32,
+                        .bits_per_pixel = bitsPerPixel,
+                        .bytes_per_line = bytesPerLine,
+                        .visual_class = depth == 24 ? 4u : 0u};
   if (depth == 24)
     f.red_mask = 0xFF0000, f.green_mask = 0xFF00, f.blue_mask = 0xFF;
   std::vector<uint8_t> bytes = testdump::x11Header(f);
@@ -66,8 +71,7 @@ std::vector<uint8_t> claimingXwd(uint32_t format, uint32_t depth, uint32_t bitsP
 }
 
 std::vector<uint8_t> claimingX10() {
-  testdump::X10Fields f;
-  f.pixmap_width = 65535, f.pixmap_height = 2048;
+  testdump::X10Fields f{.pixmap_width = 65535, .pixmap_height = 2048};
   std::vector<uint8_t> bytes = testdump::x10Header(f);
   bytes.resize(bytes.size() + 100, 0);
   return bytes;
