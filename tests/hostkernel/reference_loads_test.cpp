@@ -110,17 +110,16 @@ ReferenceLoad xyBitmapUnit32() {
 // Four planes of 8 x 2 pixels, the first plane in the file the most
 // significant bit. Row 0 holds the pixels 8 4 2 1 F 0 9 6, row 1 0 to 7.
 ReferenceLoad xyPixmap4(uint32_t bitOrder) {
-  testdump::X11Fields f;
-  f.header_size = 108;  // the planes start after the longer header
-  f.pixmap_format = 1;
-  f.pixmap_depth = 4;
-  f.pixmap_width = 8;
-  f.bits_per_pixel = 4;
-  f.bitmap_unit = 32;
-  f.bitmap_bit_order = bitOrder;
-  f.bitmap_pad = 32;
-  f.bytes_per_line = 1;
-  f.visual_class = 0;
+  testdump::X11Fields f{.header_size = 108,  // the planes start after the longer header
+                        .pixmap_format = 1,
+                        .pixmap_depth = 4,
+                        .pixmap_width = 8,
+                        .bitmap_unit = 32,
+                        .bitmap_bit_order = bitOrder,
+                        .bitmap_pad = 32,
+                        .bits_per_pixel = 4,
+                        .bytes_per_line = 1,
+                        .visual_class = 0};
   // Plane rows in file order (plane 0 row 0, plane 0 row 1, plane 1 row 0, ...);
   // with LSBFirst bits each byte holds its first pixel in bit 0.
   const bytes msbFirst = {0x8A, 0x00, 0x49, 0x0F, 0x29, 0x33, 0x1A, 0x55};

@@ -58,8 +58,7 @@ TEST_F(LoadX11Test, ColormappedZPixmapCallsTheHostInOrder) {
 }
 
 TEST_F(LoadX11Test, PaletteQuadsComeFromTheHighBytesWhateverThePixel) {
-  X11Fields f;
-  f.ncolors = 16;  // fewer than the 256 of depth 8: the rest are black
+  X11Fields f{.ncolors = 16};  // fewer than the 256 of depth 8: the rest are black
   std::vector<std::vector<uint8_t>> colors = greyColors(16);
   colors[0] = testdump::x11ColorBig(0xDEAD, 0x1234, 0xFF00, 0x00FF);
   colors[15] = testdump::x11ColorBig(0, 0xAB01, 0xCD02, 0xEF03);

@@ -21,8 +21,7 @@ std::vector<LayoutCase> layoutCases() {
   z.bytes_per_line = 12;  // longer than the pixels need: the header's length counts
   testdump::X11Fields planes{
       .pixmap_format = 1, .pixmap_depth = 3, .pixmap_width = 40, .bytes_per_line = 8};
-  testdump::X10Fields x10z;
-  x10z.pixmap_width = 10, x10z.display_planes = 4;  // 40 bits: 8 bytes
+  testdump::X10Fields x10z{.display_planes = 4, .pixmap_width = 10};  // 40 bits: 8 bytes
   testdump::X10Fields x10planes = x10z;
   x10planes.pixmap_format = 0;  // 4 planes of 4-byte rows, merged into 8 bytes
   return {
