@@ -15,17 +15,6 @@
 
 namespace {
 
-// The books once the host has closed its own files: nothing left, nothing
-// freed twice.
-std::string booksBesideHostFiles() {
-  std::vector<FileHandle> open;
-  for (const auto& [handle, file] : fake::kernel().openFiles)
-    open.push_back(handle);
-  for (FileHandle handle : open)
-    hkClose(handle);
-  return fake::leftovers();
-}
-
 using testdump::hex;
 
 const char16_t toolsPath[] = u"src/fileformats/c/xwd/common/xwdtools";
@@ -51,7 +40,7 @@ class FormatRoutines : public ::testing::Test {
   void SetUp() override { fake::reset(); }
   void TearDown() override {
     expectToolsPaths();
-    EXPECT_EQ(booksBesideHostFiles(), "");
+    EXPECT_EQ(fake::leftoversBesideHostFiles(), "");
     fake::reset();
   }
 };
@@ -102,7 +91,7 @@ TEST_F(FormatRoutines, EachConversionIsItsOwnInverseThroughOneScratchBlock) {
     EXPECT_EQ(calls[0].args[0] * calls[0].args[1], c.size);
     EXPECT_EQ(calls[1].args[0], uint64_t(calls[0].result));
     expectToolsPaths();
-    EXPECT_EQ(booksBesideHostFiles(), "");
+    EXPECT_EQ(fake::leftoversBesideHostFiles(), "");
   }
 }
 
@@ -117,7 +106,7 @@ TEST_F(FormatRoutines, EachConversionLeavesTheRecordAsItWasWithoutAScratchBlock)
     EXPECT_STATUS(c.swap(record), statusNoMemory);
     EXPECT_EQ(hex(bytesOf(record, c.size)), hex(original));
     EXPECT_TRUE(fake::callsOf(fake::Service::free).empty());
-    EXPECT_EQ(booksBesideHostFiles(), "");
+    EXPECT_EQ(fake::leftoversBesideHostFiles(), "");
   }
 }
 
@@ -252,7 +241,7 @@ TEST_F(FormatRoutines, Version7EntriesConvertUnderBothDefinedByteOrders) {
       std::memset(untouched, 0xEE, sizeof untouched);
       EXPECT_EQ(std::memcmp(&read[c.ncolors], untouched, 12), 0) << "no more than ncolors";
     }
-    EXPECT_EQ(booksBesideHostFiles(), "");
+    EXPECT_EQ(fake::leftoversBesideHostFiles(), "");
   }
 }
 
@@ -272,7 +261,7 @@ TEST_F(FormatRoutines, Version7EntriesUnderAnUndefinedByteOrderStayAsStored) {
     EXPECT_EQ(hex(bytesOf(&read[1], 12)), hex(entries[1]));
     EXPECT_TRUE(fake::callsOf(fake::Service::alloc).empty());
     EXPECT_EQ(fake::callsOf(fake::Service::read).size(), 2u);
-    EXPECT_EQ(booksBesideHostFiles(), "");
+    EXPECT_EQ(fake::leftoversBesideHostFiles(), "");
   }
 }
 
@@ -315,7 +304,7 @@ TEST_F(FormatRoutines, Version6CountsOfZeroOrLessReadNothing) {
     EXPECT_STATUS(xwd::readColormap(buffer, &header, file, 8), statusOk);
     EXPECT_TRUE(fake::callsOf(fake::Service::read).empty());
     EXPECT_EQ(buffer[0], 0xEE);
-    EXPECT_EQ(booksBesideHostFiles(), "");
+    EXPECT_EQ(fake::leftoversBesideHostFiles(), "");
   }
 }
 
@@ -331,7 +320,7 @@ TEST_F(FormatRoutines, OtherEntrySizesReadNothing) {
     EXPECT_TRUE(fake::callsOf(fake::Service::read).empty());
     EXPECT_TRUE(fake::callsOf(fake::Service::seek).empty());
     EXPECT_EQ(buffer[0], 0xEE);
-    EXPECT_EQ(booksBesideHostFiles(), "");
+    EXPECT_EQ(fake::leftoversBesideHostFiles(), "");
   }
 }
 
@@ -400,7 +389,7 @@ TEST_F(FormatRoutines, AFailedEntryStopsTheColormapWithEarlierEntriesKept) {
                               colormap.begin() + 2 * c.entrySize + c.heldBytes);
     want.resize(c.entrySize, 0xEE);
     EXPECT_EQ(hex(third), hex(want));
-    EXPECT_EQ(booksBesideHostFiles(), "");
+    EXPECT_EQ(fake::leftoversBesideHostFiles(), "");
   }
 }
 

@@ -13,17 +13,6 @@
 
 namespace {
 
-// The books once the host has closed its own files: nothing left, nothing
-// freed twice.
-std::string booksBesideHostFiles() {
-  std::vector<FileHandle> open;
-  for (const auto& [handle, file] : fake::kernel().openFiles)
-    open.push_back(handle);
-  for (FileHandle handle : open)
-    hkClose(handle);
-  return fake::leftovers();
-}
-
 using testdump::X10Fields;
 using testdump::X11Fields;
 
@@ -72,7 +61,7 @@ class FltInfo : public ::testing::Test {
   void TearDown() override {
     // The host's file stays open; everything else must be released.
     EXPECT_TRUE(fake::callsOf(fake::Service::close).empty());
-    EXPECT_EQ(booksBesideHostFiles(), "");
+    EXPECT_EQ(fake::leftoversBesideHostFiles(), "");
     fake::reset();
   }
 };
@@ -283,7 +272,7 @@ TEST_F(FltInfo, LeavesTheInfoUntouchedOnEveryFailure) {
     EXPECT_TRUE(run.reported.untouched());
     EXPECT_EQ(fake::kernel().openFiles.count(run.file), 1u);
     EXPECT_TRUE(fake::callsOf(fake::Service::close).empty());
-    EXPECT_EQ(booksBesideHostFiles(), "");
+    EXPECT_EQ(fake::leftoversBesideHostFiles(), "");
     fake::reset();
   }
 }
