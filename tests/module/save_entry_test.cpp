@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "case_names.h"
+#include "clean_books.h"
 #include "expect_bytes.h"
 #include "expect_status.h"
 #include "fake_kernel.h"
@@ -19,11 +20,7 @@ using savehost::Callback;
 using savehost::Event;
 using savehost::Save;
 
-class SaveEntry : public testing::Test {
- protected:
-  void SetUp() override { fake::reset(); }
-  void TearDown() override { EXPECT_EQ(fake::leftovers(), ""); }
-};
+using SaveEntry = fake::CleanBooksTest<>;
 
 uint64_t number(const void* p) {
   return reinterpret_cast<uintptr_t>(p);
@@ -141,11 +138,7 @@ const RefusalCase refusals[] = {
     {"Version7At12Bits", 8, formatX11Dump, 12, statusBadBitsPerPixel, true},
 };
 
-class SaveRefusal : public testing::TestWithParam<RefusalCase> {
- protected:
-  void SetUp() override { fake::reset(); }
-  void TearDown() override { EXPECT_EQ(fake::leftovers(), ""); }
-};
+using SaveRefusal = fake::CleanBooksCaseTest<RefusalCase>;
 
 TEST_P(SaveRefusal, NoCallbackNoFile) {
   const RefusalCase& c = GetParam();

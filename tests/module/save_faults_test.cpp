@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "case_names.h"
+#include "clean_books.h"
 #include "dump_writers.h"
 #include "expect_status.h"
 #include "fake_kernel.h"
@@ -48,11 +49,7 @@ const FaultCase faultCases[] = {
     {"X10ShortFirstRow", formatX10Dump, 4, Fault::shortWrite, 3, statusWriteFailed, 168 + 10},
 };
 
-class SaveFault : public testing::TestWithParam<FaultCase> {
- protected:
-  void SetUp() override { fake::reset(); }
-  void TearDown() override { EXPECT_EQ(fake::leftovers(), ""); }
-};
+using SaveFault = fake::CleanBooksCaseTest<FaultCase>;
 
 TEST_P(SaveFault, FailsWithTheFileClosedAndWhatWasWrittenLeft) {
   const FaultCase& c = GetParam();
@@ -119,11 +116,7 @@ const UnusableCase unusableCases[] = {
     {"X10NoRowBuffer", formatX10Dump, 1, false, false, true, 16, 2, statusNullArgument},
 };
 
-class SaveUnusable : public testing::TestWithParam<UnusableCase> {
- protected:
-  void SetUp() override { fake::reset(); }
-  void TearDown() override { EXPECT_EQ(fake::leftovers(), ""); }
-};
+using SaveUnusable = fake::CleanBooksCaseTest<UnusableCase>;
 
 TEST_P(SaveUnusable, RefusedBeforeTheFileIsCreated) {
   const UnusableCase& c = GetParam();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "case_names.h"
+#include "clean_books.h"
 #include "expect_bytes.h"
 #include "expect_status.h"
 #include "fake_kernel.h"
@@ -33,11 +34,7 @@ const TripCase tripCases[] = {
     {formatX10DumpAlt, 1, 4}, {formatX10DumpAlt, 4, 8}, {formatX10DumpAlt, 8, 12},
 };
 
-class SaveRoundTrip : public testing::TestWithParam<TripCase> {
- protected:
-  void SetUp() override { fake::reset(); }
-  void TearDown() override { EXPECT_EQ(fake::leftovers(), ""); }
-};
+using SaveRoundTrip = fake::CleanBooksCaseTest<TripCase>;
 
 TEST_P(SaveRoundTrip, LoadsBackTheSameRowsAndColours) {
   const TripCase& c = GetParam();

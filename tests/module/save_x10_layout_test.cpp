@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "case_names.h"
+#include "clean_books.h"
 #include "dump_bytes.h"
 #include "expect_bytes.h"
 #include "expect_status.h"
@@ -43,11 +44,7 @@ const X10Case x10Cases[] = {
     {1, formatX10Dump, 4, 65536 + 3, 4, 1, 2, 56},
 };
 
-class X10Layout : public testing::TestWithParam<X10Case> {
- protected:
-  void SetUp() override { fake::reset(); }
-  void TearDown() override { EXPECT_EQ(fake::leftovers(), ""); }
-};
+using X10Layout = fake::CleanBooksCaseTest<X10Case>;
 
 TEST_P(X10Layout, HeaderColormapAndRowsAtTheirOffsets) {
   const X10Case& c = GetParam();

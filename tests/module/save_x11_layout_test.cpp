@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "case_names.h"
+#include "clean_books.h"
 #include "dump_bytes.h"
 #include "expect_status.h"
 #include "fake_kernel.h"
@@ -43,11 +44,7 @@ const X11Case x11Cases[] = {
     {32, 44, 40, 5, 0xFF0000, 0xFF00, 0xFF, 8, 0, 100},
 };
 
-class X11Layout : public testing::TestWithParam<X11Case> {
- protected:
-  void SetUp() override { fake::reset(); }
-  void TearDown() override { EXPECT_EQ(fake::leftovers(), ""); }
-};
+using X11Layout = fake::CleanBooksCaseTest<X11Case>;
 
 TEST_P(X11Layout, HeaderColormapAndRowsAtTheirOffsets) {
   const X11Case& c = GetParam();
