@@ -26,7 +26,8 @@ void putFields(std::vector<uint8_t>& bytes, std::initializer_list<Field> fields)
 uint64_t getBig(const std::vector<uint8_t>& bytes, uint32_t offset, uint32_t width);
 
 // The 25 fields of a version 7 header, defaulting to an 8-bit ZPixmap of
-// 4 x 2 pixels without colormap, MSBFirst throughout.
+// 4 x 2 pixels without colormap, MSBFirst throughout. A test names only the
+// fields that differ, in file order: x11Header({.pixmap_format = 1, .pixmap_depth = 3}).
 struct X11Fields {
   uint32_t header_size = 100, file_version = 7, pixmap_format = 2, pixmap_depth = 8,
            pixmap_width = 4, pixmap_height = 2, xoffset = 0, byte_order = 1, bitmap_unit = 8,
@@ -56,8 +57,8 @@ struct X10Fields {
   uint16_t window_width = 4, window_height = 2, window_x = 0, window_y = 0, window_bdrwidth = 0;
   int16_t window_ncolors = 0;
 };
+// The same three for the version 6 header.
 std::vector<uint8_t> x10Header(const X10Fields& fields);
-// The same for the version 6 header.
 X10Fields x10Fields(const std::vector<uint8_t>& file);
 void editX10Header(std::vector<uint8_t>& file, const std::function<void(X10Fields&)>& edit);
 
