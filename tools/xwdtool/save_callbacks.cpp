@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "owned_bitmap.h"
 #include "palette_quantize.h"
 #include "rgb565.h"
 #include "xwdhost/host_kernel_reference.h"
@@ -220,21 +221,21 @@ Status toolPrepareSave(HostBitmap* source, HostBitmap** convertedBitmap, int32_t
   if (status != statusOk)
     return status;
 
-  HostBitmap* converted = nullptr;
+  HostBitmap* made = nullptr;
   const bool indexed = bitsPerPixel <= 8;
-  status = indexed
-               ? xwdHostBitmapCreate(shape.width, shape.height, bitsPerPixel, rowLength, &converted)
-               : shapeBitmap(shape.width, shape.height, bitsPerPixel, rowLength, &converted);
+  status = indexed ? xwdHostBitmapCreate(shape.width, shape.height, bitsPerPixel, rowLength, &made)
+                   : shapeBitmap(shape.width, shape.height, bitsPerPixel, rowLength, &made);
   if (status != statusOk)
     return status;
+  OwnedBitmap converted(made);
   auto* context = new (std::nothrow) ConversionContext{};
   auto* buffer = new (std::nothrow) uint8_t[size_t(rowLength)]{};
   if (context == nullptr || buffer == nullptr) {
     status = statusNoMemory;
   } else if (indexed) {
     try {
-      status = convertIndexed(from, settings, shape, bitsPerPixel, xwdHostBitmapPixels(converted),
-                              rowLength, context->colors);
+      status = convertIndexed(from, settings, shape, bitsPerPixel,
+                              xwdHostBitmapPixels(converted.get()), rowLength, context->colors);
     } catch (const std::bad_alloc&) {
       status = statusNoMemory;
     }
@@ -242,10 +243,9 @@ Status toolPrepareSave(HostBitmap* source, HostBitmap** convertedBitmap, int32_t
   if (status != statusOk) {
     delete[] buffer;
     delete context;
-    xwdHostBitmapDestroy(converted);
     return status;
   }
-  *convertedBitmap = converted;
+  *convertedBitmap = converted.release();
   *rowBuffer = buffer;
   *conversionContext = context;
   return statusOk;
@@ -285,7 +285,8 @@ Status toolFetchSaveRow(HostBitmap* source, HostBitmap* convertedBitmap, uint8_t
 Status toolFinishSave(HostBitmap* /*source*/, HostBitmap** convertedBitmap, uint32_t* /*flags*/,
                       uint8_t** rowBuffer, ConversionContext** conversionContext) {
   if (convertedBitmap != nullptr) {
-    xwdHostBitmapDestroy(*convertedBitmap);
+    // Back from the module, and destroyed here.
+    const OwnedBitmap converted(*convertedBitmap);
     *convertedBitmap = nullptr;
   }
   if (rowBuffer != nullptr) {
