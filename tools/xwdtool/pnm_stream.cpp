@@ -17,33 +17,23 @@ namespace xwdtool {
 namespace {
 
 // The chunk's bytes at its offset; on a stream only where the last chunk
-// ended. *error is errno on failure.
-Status writeChunk(int fd, bool seekable, uint64_t* position, const PnmChunk& chunk, int* error) {
+// ended.
+Status writeChunk(int fd, bool seekable, uint64_t* position, const PnmChunk& chunk) {
   if (!seekable) {
-    if (chunk.offset != *position) {
-      *error = ESPIPE;
+    if (chunk.offset != *position || !writeAll(fd, chunk.bytes.get(), chunk.used))
       return statusWriteFailed;
-    }
-    if (!writeAll(fd, chunk.bytes.get(), chunk.used)) {
-      *error = errno;
-      return statusWriteFailed;
-    }
     *position += chunk.used;
     return statusOk;
   }
-  if (chunk.offset > uint64_t(std::numeric_limits<off_t>::max()) - chunk.used) {
-    *error = EFBIG;
+  if (chunk.offset > uint64_t(std::numeric_limits<off_t>::max()) - chunk.used)
     return statusWriteFailed;
-  }
   for (size_t done = 0; done < chunk.used;) {
-    const ssize_t put =
-        pwrite(fd, chunk.bytes.get() + done, chunk.used - done, off_t(chunk.offset + done));
+    const size_t piece = std::min(chunk.used - done, pnmWriteBytes);
+    const ssize_t put = pwrite(fd, chunk.bytes.get() + done, piece, off_t(chunk.offset + done));
     if (put < 0 && errno == EINTR)
       continue;
-    if (put <= 0) {
-      *error = put == 0 ? EIO : errno;
+    if (put <= 0)
       return statusWriteFailed;
-    }
     done += size_t(put);
   }
   return statusOk;
@@ -62,9 +52,13 @@ void runWriter(PnmStream* stream) {
     writer.full.pop_front();
     const bool drop = writer.failed;
     hold.unlock();
-    int error = 0;
     const Status status =
-        drop ? statusOk : writeChunk(stream->fd, stream->seekable, &writer.position, chunk, &error);
+        drop ? statusOk : writeChunk(stream->fd, stream->seekable, &writer.position, chunk);
+    // The file is flushed before it is put in place: the disk's part of that
+    // starts now, beside the decode, instead of all of it in the fsync.
+    // Only a hint; the fsync still answers for every byte.
+    if (status == statusOk && !drop && stream->writebackEarly)
+      sync_file_range(stream->fd, off_t(chunk.offset), off_t(chunk.used), SYNC_FILE_RANGE_WRITE);
     hold.lock();
     if (status != statusOk)
       writer.failed = true;
@@ -91,9 +85,8 @@ Status handOver(PnmStream* stream, uint64_t offset, bool last) {
   PnmWriter& writer = stream->writer;
   PnmChunk& filling = stream->filling;
   if (!writer.thread.joinable()) {
-    int error = 0;
     if (filling.used > 0 &&
-        writeChunk(stream->fd, stream->seekable, &writer.position, filling, &error) != statusOk) {
+        writeChunk(stream->fd, stream->seekable, &writer.position, filling) != statusOk) {
       writer.failed = true;
       return statusWriteFailed;
     }
@@ -176,6 +169,7 @@ Status startPnmStream(void* context, uint32_t width, uint32_t height) {
   if (stream->fd < 0)
     return failWrite(stream, statusCreateFailed);
   stream->seekable = lseek(stream->fd, 0, SEEK_CUR) >= 0;
+  stream->writebackEarly = stream->safe.way == SafeOutput::Way::replace;
   stream->headerBytes = header.size();
   stream->rowBytes = uint64_t(width) * 3;
   const uint64_t most = std::numeric_limits<uint64_t>::max();

@@ -30,9 +30,16 @@
 
 namespace xwdtool {
 
-// Large enough that the file system's cost per write is lost in the bytes,
-// small enough that a few of them stay a few MiB.
-constexpr size_t pnmChunkBytes = size_t(4) << 20;
+// Large enough that handing one over costs nothing beside its bytes, small
+// enough that the fresh pages of a few stay cheap: 1 and 2 MiB wrote a
+// 48 MiB PPM a fifth faster than 4 MiB (measured on the machine of
+// docs/performance.md).
+constexpr size_t pnmChunkBytes = size_t(2) << 20;
+// The most one write call takes. Larger writes let the page cache make its
+// pages as 2 MiB folios, which on a virtual machine that hands freed memory
+// back to its host cost ten times as much to make (48 MiB into ext4 in 120
+// to 145 ms against 10 to 12 ms for writes of 1 MiB and less).
+constexpr size_t pnmWriteBytes = size_t(512) << 10;
 // One filling, one being written, one ready: neither side waits on a single
 // write or a single row.
 constexpr uint32_t pnmChunkCount = 3;
@@ -62,11 +69,12 @@ struct PnmStream {
   PnmKind kind = PnmKind::ppm;
   size_t chunkBytes = pnmChunkBytes;  // at least 1
   SafeOutput safe;
-  int fd = -1;                // the output, opened at writePath
-  bool seekable = false;      // else bytes go out in order only (a pipe)
-  bool begun = false;         // the temporary file exists
-  bool createFailed = false;  // the output could not be made
-  bool writeFailed = false;   // or written
+  int fd = -1;                  // the output, opened at writePath
+  bool seekable = false;        // else bytes go out in order only (a pipe)
+  bool writebackEarly = false;  // a file flushed at commit: its writeback started per chunk
+  bool begun = false;           // the temporary file exists
+  bool createFailed = false;    // the output could not be made
+  bool writeFailed = false;     // or written
   uint64_t headerBytes = 0;
   uint64_t rowBytes = 0;
   uint64_t fileBytes = 0;  // header and rows; UINT64_MAX where that does not fit
