@@ -7,8 +7,9 @@
 # usage: bench/ppm-vs-decode.sh [--runs N] [--side N]... [--screen] [--xwdtool PATH]
 #                               [--old-xwdtool PATH] [--out DIR]... [--new-only] [--dir DIR]
 #   --runs N        timed runs of every command on every file (default 7)
-#   --side N        width and height of a file; repeat for several (default 8192 and 4096)
-#   --screen        also the 24-bit 4096 x 4096 X server dump of bench/make-screens.sh
+#   --side N        width and height of a file; repeat for several (default 8192 and 4096,
+#                   none when --screen is given alone)
+#   --screen        the 4096 x 4096 X server dumps of bench/make-screens.sh (24 and 8 bits)
 #   --xwdtool       the tool to time (default: build/bench/bin/xwdtool, else build/default/bin/xwdtool)
 #   --old-xwdtool   another build's xwdtool, whose convert is timed beside
 #   --out DIR       where the PPM files go, such as a memory file system; repeat for
@@ -36,12 +37,12 @@ while (($#)); do
     --old-xwdtool) old=$2; shift ;;
     --out) outs+=("$2"); shift ;;
     --dir) dir=$2; shift ;;
-    -h | --help) sed -n '2,18p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,19p' "$0"; exit 0 ;;
     *) echo "ppm-vs-decode.sh: unknown argument $1" >&2; exit 2 ;;
   esac
   shift
 done
-((${#sides[@]})) || sides=(8192 4096)
+((${#sides[@]} || screen)) || sides=(8192 4096)
 
 if [ -z "$xwdtool" ]; then
   for candidate in "$repo/build/bench/bin/xwdtool" "$repo/build/default/bin/xwdtool"; do
@@ -80,8 +81,13 @@ for side in "${sides[@]}"; do
   files+=("ZPixmap 32 bits, $side x $side=$dir/$side/z32.xwd")
 done
 if ((screen)); then
-  "$repo/bench/make-screens.sh" "$dir/screens" 4096
-  files+=("24-bit X server screen, 4096 x 4096=$dir/screens/screen24.xwd")
+  # Its X programs talk a lot; shown only when it fails.
+  if ! "$repo/bench/make-screens.sh" "$dir/screens" 4096 > "$dir/screens.log" 2>&1; then
+    cat "$dir/screens.log" >&2
+    exit 1
+  fi
+  files+=("24-bit X server screen, 4096 x 4096=$dir/screens/screen24.xwd"
+    "8-bit PseudoColor X server screen, 4096 x 4096=$dir/screens/screen8.xwd")
 fi
 python3 "$repo/bench/ppm_vs_decode.py" --runs "$runs" --xwdtool "$xwdtool" \
   ${old:+--old-xwdtool "$old"} "${out_args[@]}" "${files[@]}"
