@@ -7,6 +7,7 @@
 #include "info_report.h"
 #include "png_io.h"
 #include "pnm_io.h"
+#include "pnm_stream.h"
 #include "safe_output.h"
 #include "system_reason.h"
 #include "text_escape.h"
@@ -85,60 +86,6 @@ Status readImage(const XwdModule& module, const InputFile& input, RgbImage* imag
   return status;
 }
 
-// XWD to PPM or PAM a row at a time, each written as it is decoded, so that
-// no image of the whole file is made. The output is made once the header
-// has passed, as the whole-image way makes it after reading.
-struct PnmStream {
-  RunContext* context = nullptr;
-  const std::string* output = nullptr;
-  PnmKind kind = PnmKind::ppm;
-  SafeOutput safe;
-  std::FILE* file = nullptr;
-  bool begun = false;         // the temporary file exists
-  bool createFailed = false;  // the output could not be made
-  bool writeFailed = false;   // or written
-  uint64_t headerBytes = 0;
-  uint64_t rowBytes = 0;
-  uint32_t next = 0;  // the row that follows the last one written
-};
-
-Status startPnmStream(void* context, uint32_t width, uint32_t height) {
-  auto* stream = static_cast<PnmStream*>(context);
-  Status status = safeOutputBegin(stream->context, *stream->output, &stream->safe);
-  if (status != statusOk) {
-    stream->createFailed = true;
-    return status;
-  }
-  stream->begun = true;
-  stream->file = std::fopen(stream->safe.writePath.c_str(), "wb");
-  status = stream->file != nullptr ? writePnmHeader(stream->file, width, height, stream->kind)
-                                   : statusCreateFailed;
-  const long header = stream->file != nullptr ? std::ftell(stream->file) : -1;
-  if (status == statusOk && header < 0)
-    status = statusWriteFailed;
-  stream->writeFailed = status != statusOk;
-  stream->headerBytes = uint64_t(header);
-  stream->rowBytes = uint64_t(width) * 3;
-  return status;
-}
-
-Status writePnmRow(void* context, uint32_t rowIndex, const uint8_t* rgb) {
-  auto* stream = static_cast<PnmStream*>(context);
-  // Rows come in order; one out of order goes to its own place.
-  if (rowIndex != stream->next &&
-      fseeko(stream->file, off_t(stream->headerBytes + rowIndex * stream->rowBytes), SEEK_SET) !=
-          0) {
-    stream->writeFailed = true;
-    return statusWriteFailed;
-  }
-  if (std::fwrite(rgb, 1, size_t(stream->rowBytes), stream->file) != stream->rowBytes) {
-    stream->writeFailed = true;
-    return statusWriteFailed;
-  }
-  stream->next = rowIndex + 1;
-  return statusOk;
-}
-
 Status convertXwdToPnm(RunContext* context, const XwdModule& module, const InputFile& input,
                        const std::string& output, PnmKind kind, std::string* message,
                        std::vector<std::string>* warnings) {
@@ -149,10 +96,7 @@ Status convertXwdToPnm(RunContext* context, const XwdModule& module, const Input
   XwdDecodeReport report;
   Status status =
       decodeXwdRows(module, input.openPath.c_str(), startPnmStream, writePnmRow, &stream, &report);
-  if (stream.file != nullptr && std::fclose(stream.file) != 0 && status == statusOk) {
-    stream.writeFailed = true;
-    status = statusWriteFailed;
-  }
+  status = endPnmStream(&stream, status);
   const std::string shownOut = output == "-" ? "standard output" : shownName(output);
   if (status != statusOk) {
     if (stream.begun)

@@ -266,24 +266,37 @@ Status readPnm(const char* path, RgbImage* image, std::string* detail, uint64_t*
   return statusOk;
 }
 
-Status writePnmHeader(std::FILE* file, uint32_t w, uint32_t h, PnmKind kind) {
-  int written = 0;
+Status pnmHeaderText(uint32_t w, uint32_t h, PnmKind kind, std::string* text) {
+  char header[96];
+  int length = 0;
   switch (kind) {
     case PnmKind::pbm:
-      written = std::fprintf(file, "P4\n%u %u\n", w, h);
+      length = std::snprintf(header, sizeof header, "P4\n%u %u\n", w, h);
       break;
     case PnmKind::pgm:
-      written = std::fprintf(file, "P5\n%u %u\n255\n", w, h);
+      length = std::snprintf(header, sizeof header, "P5\n%u %u\n255\n", w, h);
       break;
     case PnmKind::ppm:
-      written = std::fprintf(file, "P6\n%u %u\n255\n", w, h);
+      length = std::snprintf(header, sizeof header, "P6\n%u %u\n255\n", w, h);
       break;
     case PnmKind::pam:
-      written = std::fprintf(
-          file, "P7\nWIDTH %u\nHEIGHT %u\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n", w, h);
+      length = std::snprintf(header, sizeof header,
+                             "P7\nWIDTH %u\nHEIGHT %u\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n",
+                             w, h);
       break;
   }
-  return written < 0 ? statusWriteFailed : statusOk;
+  if (length <= 0 || size_t(length) >= sizeof header)
+    return statusBadFormat;
+  text->assign(header, size_t(length));
+  return statusOk;
+}
+
+Status writePnmHeader(std::FILE* file, uint32_t w, uint32_t h, PnmKind kind) {
+  std::string header;
+  if (pnmHeaderText(w, h, kind, &header) != statusOk)
+    return statusWriteFailed;
+  return std::fwrite(header.data(), 1, header.size(), file) == header.size() ? statusOk
+                                                                             : statusWriteFailed;
 }
 
 Status writePnm(std::FILE* file, const RgbImage& image, PnmKind kind) {

@@ -27,5 +27,7 @@ Status readPnm(const char* path, RgbImage* image, std::string* detail,
 Status writePnm(std::FILE* file, const RgbImage& image, PnmKind kind);
 // writePnm's header alone, for rows written after it as they come.
 Status writePnmHeader(std::FILE* file, uint32_t width, uint32_t height, PnmKind kind);
+// The same header as text.
+Status pnmHeaderText(uint32_t width, uint32_t height, PnmKind kind, std::string* text);
 
 }  // namespace xwdtool
