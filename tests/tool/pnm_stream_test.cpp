@@ -285,7 +285,7 @@ TEST_P(PnmStreamChunks, WriteTheFileWhereverTheChunksEnd) {
     CountedStream counted;
     counted.output = dir.path("out.pnm");
     tooltest::writeFile(counted.output, {'o', 'l', 'd'});
-    ASSERT_EQ(streamInto(in, kind, chunk, &counted), statusOk);
+    ASSERT_STATUS(streamInto(in, kind, chunk, &counted), statusOk);
     EXPECT_EQ(tooltest::readFile(counted.output), want)
         << "PAM: " << (kind == xwdtool::PnmKind::pam);
     EXPECT_LE(counted.stream.chunksMade, xwdtool::pnmChunkCount);
@@ -316,7 +316,7 @@ TEST(PnmStreamOrder, ARowOutOfOrderGoesToItsPlace) {
   stream.context = &context;
   stream.output = &out;
   stream.chunkBytes = 5;  // rows of 6 bytes, across chunks
-  ASSERT_EQ(xwdtool::startPnmStream(&stream, 2, 4), statusOk);
+  ASSERT_STATUS(xwdtool::startPnmStream(&stream, 2, 4), statusOk);
   Status status = statusOk;
   for (uint8_t row : {0, 1, 3, 2}) {
     const uint8_t rgb[6] = {uint8_t(row * 10),     uint8_t(row * 10 + 1), uint8_t(row * 10 + 2),
@@ -324,8 +324,8 @@ TEST(PnmStreamOrder, ARowOutOfOrderGoesToItsPlace) {
     if (status == statusOk)
       status = xwdtool::writePnmRow(&stream, row, rgb);
   }
-  ASSERT_EQ(xwdtool::endPnmStream(&stream, status), statusOk);
-  ASSERT_EQ(xwdtool::safeOutputCommit(&context, &stream.safe), statusOk);
+  ASSERT_STATUS(xwdtool::endPnmStream(&stream, status), statusOk);
+  ASSERT_STATUS(xwdtool::safeOutputCommit(&context, &stream.safe), statusOk);
   std::vector<uint8_t> want = tooltest::bytesOf("P6\n2 4\n255\n");
   for (uint8_t row = 0; row < 4; ++row)
     for (uint8_t k = 0; k < 6; ++k)
@@ -369,7 +369,7 @@ TEST(PnmStreamFailure, AWriteFailingInTheWriterStopsTheDecode) {
     FileSizeLimit held(limit);
     status = streamInto(in, xwdtool::PnmKind::ppm, chunk, &counted);
   }
-  EXPECT_EQ(status, statusWriteFailed);
+  EXPECT_STATUS(status, statusWriteFailed);
   EXPECT_TRUE(counted.stream.writeFailed);
   EXPECT_FALSE(counted.stream.createFailed);
   // Rows fill the chunk being written, those waiting and the one filling.
