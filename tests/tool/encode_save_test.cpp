@@ -286,6 +286,9 @@ TEST(SaveCallbacks, RefuseWhatTheyCannotConvert) {
             statusBadFormat);
   EXPECT_EQ(xwdtool::toolFetchSaveRow(source, converted, rowBuffer, 1, 1, flags, 0, 0, context),
             statusOk);
+  // The rows are packed from the indices the context keeps.
+  EXPECT_EQ(xwdtool::toolFetchSaveRow(source, converted, rowBuffer, 1, 1, flags, 0, 0, nullptr),
+            statusNullArgument);
   EXPECT_EQ(xwdtool::toolFinishSave(source, &converted, &flags, &rowBuffer, &context), statusOk);
   EXPECT_EQ(converted, nullptr);
   EXPECT_EQ(rowBuffer, nullptr);

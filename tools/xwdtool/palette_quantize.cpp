@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <new>
 
 #include "colour_census.h"
@@ -29,38 +30,59 @@ uint32_t luminance(const PaletteColor& c) {
   return (299u * c.red + 587u * c.green + 114u * c.blue + 500u) / 1000u;
 }
 
+// The histogram's counts and bucket offsets are 32-bit.
 bool validImage(const RgbImage& image) {
-  return image.rgb.size() / 3 == uint64_t(image.width) * image.height && image.rgb.size() % 3 == 0;
+  return image.rgb.size() / 3 == uint64_t(image.width) * image.height &&
+         image.rgb.size() % 3 == 0 && image.rgb.size() / 3 <= UINT32_MAX;
 }
 
 // Colours and how many pixels have each.
 struct HistogramEntry {
   uint32_t color;
-  uint64_t count;
+  uint32_t count;
+};
+
+// A byte a pixel the caller lends: the blues of the histogram, then the
+// sorting space of median cut where it fits, then the palette indices.
+struct SpareBytes {
+  uint8_t* bytes = nullptr;
+  size_t size = 0;
 };
 
 // In ascending order of colour, without sorting the pixels: counted by red
-// and green first, each pixel's blue then placed in its (red, green) bucket,
-// and each bucket's blues counted. Beside the image it takes a byte a pixel.
-std::vector<HistogramEntry> histogram(const RgbImage& image) {
+// and green first, each pixel's blue then placed in its (red, green) bucket
+// in `blues` (a byte a pixel), and each bucket's blues counted, once for the
+// number of colours and once to fill exactly that many entries.
+std::vector<HistogramEntry> histogram(const RgbImage& image, uint8_t* blues) {
   const size_t count = image.rgb.size() / 3;
   std::vector<uint32_t> start(size_t(1) << 16 | 1, 0);
   for (size_t i = 0; i < count; ++i)
     ++start[(size_t(image.rgb[3 * i]) << 8 | image.rgb[3 * i + 1]) + 1];
   for (size_t b = 1; b < start.size(); ++b)
     start[b] += start[b - 1];
-  std::vector<uint8_t> blues(count);
   std::vector<uint32_t> next(start.begin(), start.end() - 1);
   for (size_t i = 0; i < count; ++i)
     blues[next[size_t(image.rgb[3 * i]) << 8 | image.rgb[3 * i + 1]]++] = image.rgb[3 * i + 2];
-  std::vector<HistogramEntry> entries;
   std::array<uint32_t, 256> tally;
-  for (size_t bucket = 0; bucket + 1 < start.size(); ++bucket) {
-    if (start[bucket] == start[bucket + 1])
-      continue;
+  auto countBucket = [&](size_t bucket) {
     tally.fill(0);
     for (uint32_t k = start[bucket]; k < start[bucket + 1]; ++k)
       ++tally[blues[k]];
+  };
+  size_t colours = 0;
+  for (size_t bucket = 0; bucket + 1 < start.size(); ++bucket) {
+    if (start[bucket] == start[bucket + 1])
+      continue;
+    countBucket(bucket);
+    for (uint32_t blue = 0; blue < 256; ++blue)
+      colours += tally[blue] != 0;
+  }
+  std::vector<HistogramEntry> entries;
+  entries.reserve(colours);
+  for (size_t bucket = 0; bucket + 1 < start.size(); ++bucket) {
+    if (start[bucket] == start[bucket + 1])
+      continue;
+    countBucket(bucket);
     for (uint32_t blue = 0; blue < 256; ++blue)
       if (tally[blue] != 0)
         entries.push_back({uint32_t(bucket) << 8 | blue, tally[blue]});
@@ -69,18 +91,30 @@ std::vector<HistogramEntry> histogram(const RgbImage& image) {
 }
 
 // Entries [begin, end) in ascending order of one channel, ties kept in their
-// order: a counting sort, since the keys are bytes.
+// order: a counting sort, since the keys are bytes. It sorts through the
+// spare bytes when they hold the run (copied as bytes: the entries are
+// trivially copyable), else through a vector of its own.
 void sortByChannel(std::vector<HistogramEntry>* entries, size_t begin, size_t end, int channel,
-                   std::vector<HistogramEntry>* scratch) {
+                   const SpareBytes& spare, std::vector<HistogramEntry>* scratch) {
   std::array<size_t, 257> at{};
   for (size_t i = begin; i < end; ++i)
     ++at[size_t(component((*entries)[i].color, channel)) + 1];
   for (size_t v = 1; v < at.size(); ++v)
     at[v] += at[v - 1];
-  scratch->resize(end - begin);
-  for (size_t i = begin; i < end; ++i)
-    (*scratch)[at[component((*entries)[i].color, channel)]++] = (*entries)[i];
-  std::copy(scratch->begin(), scratch->end(), entries->begin() + long(begin));
+  const size_t length = end - begin;
+  HistogramEntry* run = entries->data() + begin;
+  if (length <= spare.size / sizeof(HistogramEntry)) {
+    for (size_t i = 0; i < length; ++i) {
+      const size_t to = at[component(run[i].color, channel)]++;
+      std::memcpy(spare.bytes + to * sizeof(HistogramEntry), &run[i], sizeof(HistogramEntry));
+    }
+    std::memcpy(run, spare.bytes, length * sizeof(HistogramEntry));
+    return;
+  }
+  scratch->resize(length);
+  for (size_t i = 0; i < length; ++i)
+    (*scratch)[at[component(run[i].color, channel)]++] = run[i];
+  std::copy(scratch->begin(), scratch->end(), run);
 }
 
 // A box of median cut: a run of histogram entries and its bounds.
@@ -132,7 +166,8 @@ PaletteColor boxMean(const std::vector<HistogramEntry>& entries, const ColorBox&
 // Classic median cut (Heckbert): the box whose pixels spread furthest
 // (population times its longest side) is halved at the pixel median of that
 // side, until there are enough boxes or none can be split.
-std::vector<PaletteColor> medianCut(std::vector<HistogramEntry> entries, uint32_t maxColors) {
+std::vector<PaletteColor> medianCut(std::vector<HistogramEntry> entries, uint32_t maxColors,
+                                    const SpareBytes& spare) {
   std::vector<ColorBox> boxes{makeBox(entries, 0, entries.size())};
   std::vector<HistogramEntry> scratch;
   while (boxes.size() < maxColors) {
@@ -149,7 +184,7 @@ std::vector<PaletteColor> medianCut(std::vector<HistogramEntry> entries, uint32_
       break;
     const ColorBox box = boxes[chosen];
     const int channel = box.longestChannel();
-    sortByChannel(&entries, box.begin, box.end, channel, &scratch);
+    sortByChannel(&entries, box.begin, box.end, channel, spare, &scratch);
     // The first entry at which half the pixels lie below, leaving both halves
     // at least one entry.
     size_t split = box.begin + 1;
@@ -324,8 +359,9 @@ void mapDithered(const RgbImage& image, const std::vector<PaletteColor>& palette
   }
 }
 
-// The image's own colours darkest first, and every pixel's index among them.
-int32_t exactPalette(const RgbImage& image, const ColourCensus& census, IndexedImage* indexed) {
+// The image's own colours darkest first, and every pixel's index among them,
+// made in place from the census's places in indexed->indices.
+int32_t exactPalette(const ColourCensus& census, IndexedImage* indexed) {
   const std::vector<uint32_t>& colours = census.table.colours;
   std::vector<PaletteColor> palette;
   for (uint32_t colour : colours)
@@ -341,13 +377,8 @@ int32_t exactPalette(const RgbImage& image, const ColourCensus& census, IndexedI
       return status;
     index[place] = uint8_t(k);
   }
-  const size_t count = size_t(image.width) * image.height;
-  const int32_t made = freshBytes(count, &indexed->indices);
-  if (made != statusOk)
-    return made;
-  const uint8_t* places = census.places.get();
-  for (size_t i = 0; i < count; ++i)
-    indexed->indices[i] = index[places[i]];
+  for (uint8_t& place : indexed->indices)
+    place = index[place];
   indexed->colors = std::move(palette);
   return statusOk;
 }
@@ -378,7 +409,9 @@ int32_t medianCutPalette(const RgbImage& image, uint32_t maxColors,
       for (uint32_t color : colors)
         palette->push_back(unpacked(color));
     } else {
-      *palette = medianCut(histogram(image), maxColors);
+      std::vector<uint8_t> bytes(image.rgb.size() / 3);
+      const SpareBytes spare{bytes.data(), bytes.size()};
+      *palette = medianCut(histogram(image, spare.bytes), maxColors, spare);
     }
     sortByLuminance(palette);
     return statusOk;
@@ -426,15 +459,24 @@ int32_t quantizeImage(const RgbImage& image, int32_t bitsPerPixel, bool dither,
       indexed->colors = {{0, 0, 0}, {255, 255, 255}};
       return mapToPalette(grey, indexed->colors, dither, &indexed->indices);
     }
-    // Few enough colours: each pixel's own, found from its place in the
-    // census rather than by a search.
-    ColourCensus census;
-    const int32_t counted = countColours(image, maxColors, true, &census);
-    if (counted != statusOk)
-      return counted;
-    if (census.within)
-      return exactPalette(image, census, indexed);
-    std::vector<PaletteColor> palette = medianCut(histogram(image), maxColors);
+    // One plane of a byte a pixel serves the whole reduction: the census's
+    // places, or else the histogram's blues and median cut's sorting space;
+    // then the indices.
+    const int32_t made = freshBytes(image.rgb.size() / 3, &indexed->indices);
+    if (made != statusOk)
+      return made;
+    const SpareBytes spare{indexed->indices.data(), indexed->indices.size()};
+    {
+      // Few enough colours: each pixel's own, found from its place in the
+      // census rather than by a search.
+      ColourCensus census;
+      const int32_t counted = countColoursInto(image, maxColors, spare.bytes, &census);
+      if (counted != statusOk)
+        return counted;
+      if (census.within)
+        return exactPalette(census, indexed);
+    }
+    std::vector<PaletteColor> palette = medianCut(histogram(image, spare.bytes), maxColors, spare);
     sortByLuminance(&palette);
     indexed->colors = std::move(palette);
     return mapToPalette(image, indexed->colors, dither, &indexed->indices);
