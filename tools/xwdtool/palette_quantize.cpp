@@ -213,81 +213,86 @@ void sortByLuminance(std::vector<PaletteColor>* palette) {
   });
 }
 
-// Nearest palette entry. The search runs outward from the colour's red in
-// the palette sorted by red, and stops on each side once red alone is
-// further than the best match. Results are remembered in a fixed
-// direct-mapped table: images repeat colours a lot, and a colliding colour
-// only costs a search again.
+// Nearest palette entry (ties to the lower index). The RGB cube is cut into
+// cells of 8 x 8 x 8 levels; a cell lists, the first time a colour falls in
+// it, the entries that can be nearest to some colour of the cell: an entry
+// whose nearest point of the cell is further than another entry's furthest
+// point can neither win nor tie there. Screens repeat colours in runs, so
+// the last colour's answer is kept too.
 class NearestColor {
  public:
   explicit NearestColor(const std::vector<PaletteColor>& palette)
-      : palette_(palette), keys_(cacheSize, 0), found_(cacheSize, 0) {
-    for (size_t i = 0; i < palette.size(); ++i)
-      byRed_.push_back(uint8_t(i));
-    std::stable_sort(byRed_.begin(), byRed_.end(),
-                     [&palette](uint8_t a, uint8_t b) { return palette[a].red < palette[b].red; });
-  }
+      : palette_(palette), cellAt_(size_t(1) << (3 * cellBits), unmade) {}
 
   uint8_t operator()(int red, int green, int blue) {
-    const uint32_t color = packed(uint8_t(red), uint8_t(green), uint8_t(blue));
-    const uint32_t slot = (color * 2654435761u) >> (32 - cacheBits);
-    // Keys are stored plus one, so that 0 marks an empty slot.
-    if (keys_[slot] == color + 1)
-      return found_[slot];
-    const uint8_t best = search(red, green, blue);
-    keys_[slot] = color + 1;
-    found_[slot] = best;
-    return best;
+    // Keys are the colour plus one, so that 0 is none.
+    const uint32_t key = packed(uint8_t(red), uint8_t(green), uint8_t(blue)) + 1;
+    if (key != lastKey_) {
+      lastKey_ = key;
+      lastFound_ = search(red, green, blue);
+    }
+    return lastFound_;
   }
 
  private:
-  uint8_t search(int red, int green, int blue) const {
-    const auto start =
-        std::lower_bound(byRed_.begin(), byRed_.end(), red,
-                         [this](uint8_t index, int value) { return palette_[index].red < value; });
-    size_t up = size_t(start - byRed_.begin()), down = up;
-    uint8_t best = byRed_[up < byRed_.size() ? up : up - 1];
+  uint8_t search(int red, int green, int blue) {
+    const size_t cell = size_t(red >> cellShift) << (2 * cellBits) |
+                        size_t(green >> cellShift) << cellBits | size_t(blue >> cellShift);
+    if (cellAt_[cell] == unmade)
+      makeCell(cell, red >> cellShift << cellShift, green >> cellShift << cellShift,
+               blue >> cellShift << cellShift);
+    // The cell's entries: their count less one, then their indices ascending.
+    const uint8_t* entries = lists_.data() + cellAt_[cell];
+    const size_t count = size_t(entries[0]) + 1;
+    uint8_t best = entries[1];
     int32_t bestDistance = INT32_MAX;
-    auto consider = [&](uint8_t index) {
-      const PaletteColor& c = palette_[index];
+    for (size_t k = 1; k <= count; ++k) {
+      const PaletteColor& c = palette_[entries[k]];
       const int32_t dr = red - c.red, dg = green - c.green, db = blue - c.blue;
       const int32_t distance = dr * dr + dg * dg + db * db;
-      // Ties go to the lower index, whatever the search order.
-      if (distance < bestDistance || (distance == bestDistance && index < best)) {
+      if (distance < bestDistance) {
         bestDistance = distance;
-        best = index;
-      }
-    };
-    for (bool more = true; more;) {
-      more = false;
-      if (up < byRed_.size()) {
-        const int32_t dr = palette_[byRed_[up]].red - red;
-        if (dr * dr <= bestDistance) {
-          consider(byRed_[up++]);
-          more = true;
-        } else {
-          up = byRed_.size();
-        }
-      }
-      if (down > 0) {
-        const int32_t dr = red - palette_[byRed_[down - 1]].red;
-        if (dr * dr <= bestDistance) {
-          consider(byRed_[--down]);
-          more = true;
-        } else {
-          down = 0;
-        }
+        best = entries[k];
       }
     }
     return best;
   }
 
-  static constexpr uint32_t cacheBits = 16;
-  static constexpr size_t cacheSize = size_t(1) << cacheBits;
+  void makeCell(size_t cell, int red, int green, int blue) {
+    const int low[3] = {red, green, blue};
+    constexpr int side = (1 << cellShift) - 1;
+    std::array<int32_t, 256> nearest;
+    int32_t bound = INT32_MAX;  // the least furthest distance of any entry
+    for (size_t i = 0; i < palette_.size(); ++i) {
+      const int value[3] = {palette_[i].red, palette_[i].green, palette_[i].blue};
+      int32_t near = 0, far = 0;
+      for (int c = 0; c < 3; ++c) {
+        const int below = low[c] - value[c], above = value[c] - (low[c] + side);
+        const int gap = below > 0 ? below : above > 0 ? above : 0;
+        const int reach = std::max(std::abs(value[c] - low[c]), std::abs(value[c] - low[c] - side));
+        near += gap * gap;
+        far += reach * reach;
+      }
+      nearest[i] = near;
+      bound = std::min(bound, far);
+    }
+    cellAt_[cell] = uint32_t(lists_.size());
+    lists_.push_back(0);
+    for (size_t i = 0; i < palette_.size(); ++i) {
+      if (nearest[i] <= bound)
+        lists_.push_back(uint8_t(i));
+    }
+    lists_[cellAt_[cell]] = uint8_t(lists_.size() - cellAt_[cell] - 2);
+  }
+
+  static constexpr int cellBits = 5;
+  static constexpr int cellShift = 8 - cellBits;
+  static constexpr uint32_t unmade = UINT32_MAX;
   const std::vector<PaletteColor>& palette_;
-  std::vector<uint8_t> byRed_;  // palette indices by ascending red
-  std::vector<uint32_t> keys_;
-  std::vector<uint8_t> found_;
+  std::vector<uint32_t> cellAt_;  // each cell's list in lists_, or unmade
+  std::vector<uint8_t> lists_;
+  uint32_t lastKey_ = 0;
+  uint8_t lastFound_ = 0;
 };
 
 int clampByte(int32_t v) {
@@ -314,7 +319,7 @@ bool mapPixels(const RgbImage& image, const std::vector<PaletteColor>& palette, 
 }
 
 // Each pixel on its own, so in slices on several threads, each with its own
-// table of remembered matches; the result is the same on any number.
+// cell lists; the result is the same on any number.
 int32_t mapPlain(const RgbImage& image, const std::vector<PaletteColor>& palette,
                  std::vector<uint8_t>* indices) {
   const size_t slices = sliceCount(indices->size(), size_t(1) << 18);
