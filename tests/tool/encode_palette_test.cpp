@@ -265,6 +265,28 @@ TEST(Dithering, StaysCloseAtEightBits) {
   EXPECT_LT(meanAbsoluteError(image, dithered), 8.0);
 }
 
+// Error that no palette colour can pay back (white, brighter than every
+// entry) does not spill far into the flat grey beside it, which the palette
+// holds exactly: carried on whole, it would turn the grey's first columns
+// into the brightest entry, 64 levels off.
+TEST(Dithering, KeepsUnpayableErrorOutOfAFlatNeighbour) {
+  std::vector<PaletteColor> palette;
+  for (int grey = 0; grey <= 128; grey += 4)
+    palette.push_back({uint8_t(grey), uint8_t(grey), uint8_t(grey)});
+  const RgbImage image = makeImage(64, 16, [](uint32_t x, uint32_t) {
+    return x < 32 ? PaletteColor{255, 255, 255} : PaletteColor{64, 64, 64};
+  });
+  std::vector<uint8_t> indices;
+  ASSERT_EQ(xwdtool::mapToPalette(image, palette, true, &indices), statusOk);
+  ASSERT_EQ(indices.size(), 64u * 16u);
+  for (uint32_t y = 0; y < 16; ++y) {
+    for (uint32_t x = 32; x < 64; ++x) {
+      const int grey = palette.at(indices[y * 64 + x]).red;
+      ASSERT_LE(std::abs(grey - 64), 24) << "pixel " << x << ", " << y;
+    }
+  }
+}
+
 TEST(Quantize, RefusesOtherDepthsAndBrokenImages) {
   IndexedImage indexed;
   EXPECT_EQ(xwdtool::quantizeImage(imageOfColors(2), 2, false, &indexed), statusBadBitsPerPixel);
