@@ -101,6 +101,15 @@ std::string leftovers() {
   return out.str();
 }
 
+std::string leftoversBesideHostFiles() {
+  std::vector<FileHandle> open;
+  for (const auto& [handle, file] : instance().openFiles)
+    open.push_back(handle);
+  for (FileHandle handle : open)
+    hkClose(handle);
+  return leftovers();
+}
+
 std::vector<std::string> serviceTrace() {
   std::vector<std::string> names;
   for (const Call& call : instance().calls)

@@ -97,6 +97,9 @@ void reset();
 FileHandle hostOpen(const std::string& name);
 // Empty when every block, palette and file was released; else what is left.
 std::string leftovers();
+// The same once the files still open are closed, as the host closes the file
+// it opened for a request such as fltInfo: nothing left, nothing freed twice.
+std::string leftoversBesideHostFiles();
 // The services called, in order, as names ("alloc", "read", ...).
 std::vector<std::string> serviceTrace();
 std::vector<Call> callsOf(Service service);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "expect_status.h"
 #include "host_test_support.h"
 #include "module_under_test.h"
 #include "xwdhost/host_kernel_reference.h"
@@ -96,8 +97,8 @@ TEST(Concurrency, LoadsAndSavesOnManyThreadsGiveWhatEachGivesAlone) {
   std::vector<Outcome> alone;
   for (size_t j = 0; j < jobCount; ++j) {
     alone.push_back(runJob(jobs[j], dir.file("alone" + std::to_string(j) + ".xwd"), uint32_t(j)));
-    ASSERT_EQ(alone[j].saved, statusOk) << "job " << j;
-    ASSERT_EQ(alone[j].loaded, statusOk) << "job " << j;
+    ASSERT_STATUS(alone[j].saved, statusOk) << "job " << j;
+    ASSERT_STATUS(alone[j].loaded, statusOk) << "job " << j;
   }
 
   // Then all at once: thread t runs every job in its own order, on its own files.

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "expect_bytes.h"
+#include "expect_status.h"
 #include "host_test_support.h"
 #include "xwdfilter/host_kernel.h"
 
@@ -59,7 +61,7 @@ TEST(HostFiles, OpenFailuresGiveAllOnes) {
   EXPECT_EQ(hkRead(noFile, &byte, 1), 0u);
   EXPECT_EQ(hkWrite(noFile, &byte, 1), 0u);
   EXPECT_EQ(hkSeek(noFile, 0, 0), -1);
-  EXPECT_NE(hkClose(noFile), statusOk);
+  EXPECT_STATUS_NE(hkClose(noFile), statusOk);
 }
 
 TEST(HostFiles, ReadsSeeksAndStopsAtTheEnd) {
@@ -88,7 +90,7 @@ TEST(HostFiles, ReadsSeeksAndStopsAtTheEnd) {
   EXPECT_EQ(hkSeek(f, 0, 1), 9) << "a refused seek moves nothing";
   EXPECT_EQ(hkSeek(f, 100, 0), 100) << "past the end is a position like any other";
   EXPECT_EQ(hkRead(f, buf, 4), 0u);
-  EXPECT_EQ(hkClose(f), statusOk);
+  EXPECT_STATUS(hkClose(f), statusOk);
 }
 
 // One read into the caller's buffer, and plane-like jumps back and forth,
@@ -118,8 +120,8 @@ TEST(HostFiles, LargeReadsAndScatteredSeeksOnTwoHandles) {
     }
   }
   EXPECT_EQ(hkSeek(a, 0, 1), int64_t(bytes.size()));
-  EXPECT_EQ(hkClose(a), statusOk);
-  EXPECT_EQ(hkClose(b), statusOk);
+  EXPECT_STATUS(hkClose(a), statusOk);
+  EXPECT_STATUS(hkClose(b), statusOk);
 }
 
 TEST(HostFiles, CreatesWithTheUmaskTakenFromRwForAll) {
@@ -135,7 +137,7 @@ TEST(HostFiles, CreatesWithTheUmaskTakenFromRwForAll) {
     umask(old);
     ASSERT_NE(f, noFile);
     EXPECT_EQ(hkWrite(f, "abc", 3), 3u);
-    EXPECT_EQ(hkClose(f), statusOk);
+    EXPECT_STATUS(hkClose(f), statusOk);
     struct stat st {};
     ASSERT_EQ(stat(name.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, c.want) << "umask " << std::oct << c.umask;
@@ -152,8 +154,8 @@ TEST(HostFiles, WritingOverALongerFileLeavesNoStaleTail) {
   // The writers skip to the image data after the header: a hole reads as zeros.
   EXPECT_EQ(hkSeek(f, 8, 0), 8);
   EXPECT_EQ(hkWrite(f, "ab", 2), 2u);
-  EXPECT_EQ(hkClose(f), statusOk);
-  EXPECT_EQ(readFile(name), (std::vector<uint8_t>{'h', 'e', 'a', 'd', 0, 0, 0, 0, 'a', 'b'}));
+  EXPECT_STATUS(hkClose(f), statusOk);
+  EXPECT_BYTES(readFile(name), (std::vector<uint8_t>{'h', 'e', 'a', 'd', 0, 0, 0, 0, 'a', 'b'}));
 }
 
 TEST(HostFiles, ReadWriteWithoutCreateKeepsTheFile) {
@@ -167,8 +169,8 @@ TEST(HostFiles, ReadWriteWithoutCreateKeepsTheFile) {
   uint8_t rest[4] = {};
   EXPECT_EQ(hkRead(f, rest, 4), 2u);
   EXPECT_EQ(rest[0], 4);
-  EXPECT_EQ(hkClose(f), statusOk);
-  EXPECT_EQ(readFile(name), (std::vector<uint8_t>{1, 9, 9, 4, 5}));
+  EXPECT_STATUS(hkClose(f), statusOk);
+  EXPECT_BYTES(readFile(name), (std::vector<uint8_t>{1, 9, 9, 4, 5}));
 
   EXPECT_EQ(hkOpen(dir.file("absent").c_str(), 2, hkPermissionRead), noFile)
       << "without 0x100 nothing is created";
@@ -180,14 +182,14 @@ TEST(HostFiles, CreatingForReadingMakesAMissingFileButNeverCutsOne) {
   writeFile(name, {1, 2, 3});
   FileHandle f = hkOpen(name.c_str(), 0x100, hkPermissionRead);
   ASSERT_NE(f, noFile);
-  EXPECT_EQ(hkClose(f), statusOk);
-  EXPECT_EQ(readFile(name), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_STATUS(hkClose(f), statusOk);
+  EXPECT_BYTES(readFile(name), (std::vector<uint8_t>{1, 2, 3}));
 
   f = hkOpen(dir.file("made").c_str(), 0x100, hkPermissionRead);
   ASSERT_NE(f, noFile);
   uint8_t byte;
   EXPECT_EQ(hkRead(f, &byte, 1), 0u);
-  EXPECT_EQ(hkClose(f), statusOk);
+  EXPECT_STATUS(hkClose(f), statusOk);
   EXPECT_TRUE(readFile(dir.file("made")).empty());
 }
 
@@ -215,7 +217,7 @@ TEST(HostFiles, PipeReadsThroughTheStreamFallback) {
   EXPECT_EQ(hkRead(f, rest.data(), uint32_t(rest.size())), bytes.size() - 100);
   EXPECT_TRUE(std::equal(bytes.begin() + 100, bytes.end(), rest.begin()));
   EXPECT_EQ(hkRead(f, rest.data(), 1), 0u);
-  EXPECT_EQ(hkClose(f), statusOk);
+  EXPECT_STATUS(hkClose(f), statusOk);
   writer.join();
 }
 
@@ -233,9 +235,9 @@ TEST(HostFiles, PipeWritesFillASeekGapWithZeros) {
   EXPECT_EQ(hkWrite(f, "abcd", 4), 4u);
   EXPECT_EQ(hkSeek(f, 7, 0), 7);
   EXPECT_EQ(hkWrite(f, "xy", 2), 2u);
-  EXPECT_EQ(hkClose(f), statusOk);
+  EXPECT_STATUS(hkClose(f), statusOk);
   reader.join();
-  EXPECT_EQ(received, (std::vector<uint8_t>{'a', 'b', 'c', 'd', 0, 0, 0, 'x', 'y'}));
+  EXPECT_BYTES(received, (std::vector<uint8_t>{'a', 'b', 'c', 'd', 0, 0, 0, 'x', 'y'}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "expect_status.h"
 #include "xwdfilter/host_kernel.h"
 
 namespace {
@@ -32,9 +33,9 @@ TEST(HostMemory, BlocksHoldWhatWasAskedAndZeroBytesIsABlock) {
     ASSERT_NE(block, nullptr) << c.count << " x " << c.size;
     // Under AddressSanitizer a block shorter than asked shows here.
     std::memset(block, 0x5A, size_t(c.count * c.size));
-    EXPECT_EQ(hkFree(block, __LINE__, here), statusOk);
+    EXPECT_STATUS(hkFree(block, __LINE__, here), statusOk);
   }
-  EXPECT_EQ(hkFree(nullptr, __LINE__, here), statusOk);
+  EXPECT_STATUS(hkFree(nullptr, __LINE__, here), statusOk);
 }
 
 }  // namespace

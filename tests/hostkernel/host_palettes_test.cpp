@@ -9,21 +9,25 @@
 
 #include <gtest/gtest.h>
 
+#include "case_names.h"
+#include "expect_status.h"
 #include "xwdfilter/host_kernel.h"
 #include "xwdhost/host_kernel_reference.h"
 
 namespace {
 
+using testsupport::PrintTo;
+
 const char16_t here[] = u"tests/hostkernel/host_palettes_test.cpp";
 
 struct Bitmap {
   HostBitmap* bitmap = nullptr;
-  Bitmap() { EXPECT_EQ(xwdHostBitmapCreate(1, 1, 8, 4, &bitmap), statusOk); }
+  Bitmap() { EXPECT_STATUS(xwdHostBitmapCreate(1, 1, 8, 4, &bitmap), statusOk); }
   ~Bitmap() { xwdHostBitmapDestroy(bitmap); }
   XwdHostPaletteCopy palette() const {
     XwdHostPaletteCopy copy;
     std::memset(&copy, 0xEE, sizeof copy);
-    EXPECT_EQ(xwdHostBitmapPalette(bitmap, &copy), statusOk);
+    EXPECT_STATUS(xwdHostBitmapPalette(bitmap, &copy), statusOk);
     return copy;
   }
 };
@@ -31,7 +35,7 @@ struct Bitmap {
 // The colours a palette holds, freed once read.
 std::vector<ColorQuad> contents(PaletteHandle palette) {
   Bitmap b;
-  EXPECT_EQ(hkSetBitmapPalette(b.bitmap, palette, 256), statusOk);
+  EXPECT_STATUS(hkSetBitmapPalette(b.bitmap, palette, 256), statusOk);
   hkFreePalette(palette, __LINE__, here);
   XwdHostPaletteCopy copy = b.palette();
   EXPECT_EQ(copy.hasPalette, 1);
@@ -44,16 +48,12 @@ struct Rgb {
 };
 
 struct PaletteCase {
-  const char* what;
+  const char* name;
   PaletteHandle (*service)(int32_t);
   int32_t bits;
   int32_t colorCount;
   std::vector<Rgb> samples;
 };
-
-void PrintTo(const PaletteCase& c, std::ostream* os) {
-  *os << c.what;
-}
 
 class GeneratedPalettes : public testing::TestWithParam<PaletteCase> {};
 
@@ -141,14 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PaletteCase{"fixed 0 bits", hkFixedPalette, 0, 0, {}},
                     PaletteCase{"fixed -5 bits", hkFixedPalette, -5, 0, {}},
                     PaletteCase{"fixed -2^31 bits", hkFixedPalette, INT32_MIN, 0, {}}),
-    [](const testing::TestParamInfo<PaletteCase>& param) {
-      std::string name = param.param.what;
-      for (char& ch : name) {
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-          ch = '_';
-      }
-      return name;
-    });
+    testsupport::CaseName());
 
 TEST(PaletteFromColors, CopiesCountColoursAndRefusesWhatCannotBe) {
   std::vector<ColorQuad> given(257);
@@ -178,7 +171,7 @@ TEST(SetBitmapPalette, KeepsItsOwnCopyAndTheCountGiven) {
   const ColorQuad three[3] = {{1, 2, 3, 0}, {4, 5, 6, 0}, {7, 8, 9, 0}};
   PaletteHandle palette = hkPaletteFromColors(three, 3);
   ASSERT_NE(palette, nullptr);
-  EXPECT_EQ(hkSetBitmapPalette(b.bitmap, palette, 16), statusOk);
+  EXPECT_STATUS(hkSetBitmapPalette(b.bitmap, palette, 16), statusOk);
   // Freed at once, as the version 6 reader does; scribbling over the caller's
   // colours must not reach the copy either.
   hkFreePalette(palette, __LINE__, here);
@@ -190,7 +183,7 @@ TEST(SetBitmapPalette, KeepsItsOwnCopyAndTheCountGiven) {
   EXPECT_EQ(copy.colors[3].red, 0) << "beyond the palette the copy is black";
 
   // A palette given later replaces the earlier one; none at all clears it.
-  EXPECT_EQ(hkSetBitmapPalette(b.bitmap, nullptr, 0), statusOk);
+  EXPECT_STATUS(hkSetBitmapPalette(b.bitmap, nullptr, 0), statusOk);
   copy = b.palette();
   EXPECT_EQ(copy.hasPalette, 0);
   EXPECT_EQ(copy.entryCount, 0);
@@ -202,13 +195,13 @@ TEST(SetBitmapPalette, RefusesARecordItDidNotMake) {
   HostBitmap foreign;
   std::memset(&foreign, 0, sizeof foreign);
   PaletteHandle palette = hkGreyPalette(1);
-  EXPECT_NE(hkSetBitmapPalette(&foreign, palette, 2), statusOk);
-  EXPECT_NE(hkSetBitmapPalette(nullptr, palette, 2), statusOk);
+  EXPECT_STATUS_NE(hkSetBitmapPalette(&foreign, palette, 2), statusOk);
+  EXPECT_STATUS_NE(hkSetBitmapPalette(nullptr, palette, 2), statusOk);
   hkFreePalette(palette, __LINE__, here);
   HostBitmap zero;
   std::memset(&zero, 0, sizeof zero);
   EXPECT_EQ(0, std::memcmp(&foreign, &zero, sizeof zero)) << "nothing written into it";
-  EXPECT_EQ(hkFreePalette(nullptr, __LINE__, here), statusOk);
+  EXPECT_STATUS(hkFreePalette(nullptr, __LINE__, here), statusOk);
 }
 
 TEST(ModuleEntry, OffersNoServicesAndAnswersZero) {

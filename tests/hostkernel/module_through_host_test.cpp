@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "dump_bytes.h"
+#include "expect_bytes.h"
+#include "expect_status.h"
 #include "host_test_support.h"
 #include "module_under_test.h"
 #include "xwdhost/host_kernel_reference.h"
@@ -29,14 +31,8 @@ struct InfoCase {
 };
 
 TEST(ModuleThroughHost, InfoOnVersion7And6FilesLeavesTheFileAfterTheHeader) {
-  testdump::X11Fields v7;
-  v7.pixmap_width = 5;
-  v7.pixmap_height = 3;
-  v7.bytes_per_line = 8;
-  testdump::X10Fields v6;
-  v6.display_planes = 1;
-  v6.pixmap_width = 40;
-  v6.pixmap_height = 2;
+  testdump::X11Fields v7{.pixmap_width = 5, .pixmap_height = 3, .bytes_per_line = 8};
+  testdump::X10Fields v6{.display_planes = 1, .pixmap_width = 40, .pixmap_height = 2};
   const InfoCase cases[] = {
       {"version 7, 8-bit ZPixmap", testdump::x11Header(v7), 133, 5, 3, 8, 24},
       {"version 6, 1 plane", testdump::x10Header(v6), 132, 40, 2, 1, 16},
@@ -56,7 +52,8 @@ TEST(ModuleThroughHost, InfoOnVersion7And6FilesLeavesTheFileAfterTheHeader) {
     std::memcpy(request.data() + 0x0C, &file, 8);
     std::memcpy(request.data() + 0x14, &info, 8);
 
-    ASSERT_EQ(testmodule::module().info(reinterpret_cast<InfoRequest*>(request.data())), statusOk)
+    ASSERT_STATUS(testmodule::module().info(reinterpret_cast<InfoRequest*>(request.data())),
+                  statusOk)
         << c.what;
     EXPECT_EQ(at<int32_t>(info, 0x004), c.formatCode) << c.what;
     EXPECT_EQ(at<int32_t>(info, 0x408), c.width) << c.what;
@@ -64,16 +61,14 @@ TEST(ModuleThroughHost, InfoOnVersion7And6FilesLeavesTheFileAfterTheHeader) {
     EXPECT_EQ(at<int32_t>(info, 0x410), c.bitsPerPixel) << c.what;
     EXPECT_EQ(at<uint64_t>(info, 0x41C), c.dataSize) << c.what;
     EXPECT_EQ(hkSeek(file, 0, 1), int64_t(c.header.size())) << c.what;
-    EXPECT_EQ(hkClose(file), statusOk);
+    EXPECT_STATUS(hkClose(file), statusOk);
   }
 }
 
 // A version 7 8-bit file with a two-entry colormap, decoded into a bitmap of
 // this kernel: rows stored, palette copied from the colormap's high bytes.
 TEST(ModuleThroughHost, LoadStoresRowsAndThePalette) {
-  testdump::X11Fields fields;
-  fields.ncolors = 2;
-  fields.colormap_entries = 2;
+  testdump::X11Fields fields{.colormap_entries = 2, .ncolors = 2};
   std::vector<uint8_t> bytes = testdump::x11Header(fields);
   testdump::append(bytes, testdump::x11ColorBig(0, 0x1234, 0xFF00, 0x00FF));
   testdump::append(bytes, testdump::x11ColorBig(1, 0xAB00, 0xCD00, 0xEF00));
@@ -84,21 +79,22 @@ TEST(ModuleThroughHost, LoadStoresRowsAndThePalette) {
   writeFile(name, bytes);
 
   HostBitmap* bitmap = nullptr;
-  ASSERT_EQ(xwdHostBitmapCreate(4, 2, 8, 4, &bitmap), statusOk);
+  ASSERT_STATUS(xwdHostBitmapCreate(4, 2, 8, 4, &bitmap), statusOk);
   LoadRequest request;
-  ASSERT_EQ(xwdHostLoadRequestInit(&request, name.c_str(), bitmap, xwdHostStoreRow, 4, 0), 1);
-  EXPECT_EQ(testmodule::module().load(&request), statusOk);
-  EXPECT_EQ(std::vector<uint8_t>(xwdHostBitmapPixels(bitmap), xwdHostBitmapPixels(bitmap) + 8),
-            pixels);
+  ASSERT_STATUS(xwdHostLoadRequestInit(&request, name.c_str(), bitmap, xwdHostStoreRow, 4, 0),
+                statusOk);
+  EXPECT_STATUS(testmodule::module().load(&request), statusOk);
+  EXPECT_BYTES(std::vector<uint8_t>(xwdHostBitmapPixels(bitmap), xwdHostBitmapPixels(bitmap) + 8),
+               pixels);
   XwdHostPaletteCopy palette;
-  ASSERT_EQ(xwdHostBitmapPalette(bitmap, &palette), statusOk);
+  ASSERT_STATUS(xwdHostBitmapPalette(bitmap, &palette), statusOk);
   EXPECT_EQ(palette.hasPalette, 1);
   EXPECT_EQ(palette.entryCount, 256);
   EXPECT_EQ(palette.colorCount, 256);
   EXPECT_EQ(at<uint32_t>(&palette.colors[0], 0), 0x0012FF00u);
   EXPECT_EQ(at<uint32_t>(&palette.colors[1], 0), 0x00ABCDEFu);
   EXPECT_EQ(at<uint32_t>(&palette.colors[2], 0), 0u);
-  EXPECT_EQ(xwdHostBitmapDestroy(bitmap), statusOk);
+  EXPECT_STATUS(xwdHostBitmapDestroy(bitmap), statusOk);
 }
 
 // Saved as is over a longer file, then read back through the same kernel.
@@ -108,40 +104,41 @@ TEST(ModuleThroughHost, SaveWritesTheFileAndLoadsBack) {
   writeFile(name, std::vector<uint8_t>(10000, 0xFF));
 
   HostBitmap* source = nullptr;
-  ASSERT_EQ(xwdHostBitmapCreate(3, 2, 8, 4, &source), statusOk);
+  ASSERT_STATUS(xwdHostBitmapCreate(3, 2, 8, 4, &source), statusOk);
   const uint8_t rows[2][4] = {{0, 1, 2, 0}, {2, 1, 0, 0}};
   for (int32_t r = 0; r < 2; ++r)
-    ASSERT_EQ(xwdHostStoreRow(0, source, rows[r], 0, r, 1, 0), 1);
+    ASSERT_STATUS(xwdHostStoreRow(0, source, rows[r], 0, r, 1, 0), statusOk);
   const ColorQuad colors[3] = {{0x11, 0x22, 0x33, 0}, {0x44, 0x55, 0x66, 0}, {0, 0, 0xFF, 0}};
-  ASSERT_EQ(xwdHostBitmapSetPalette(source, colors, 3), statusOk);
+  ASSERT_STATUS(xwdHostBitmapSetPalette(source, colors, 3), statusOk);
   SaveRequest save;
-  ASSERT_EQ(
+  ASSERT_STATUS(
       xwdHostSaveRequestInit(&save, name.c_str(), source, 8, formatX11Dump, xwdHostPrepareSaveAsIs,
                              xwdHostFetchRowAsIs, xwdHostFinishSaveAsIs),
       statusOk);
-  ASSERT_EQ(testmodule::module().save(&save), statusOk);
+  ASSERT_STATUS(testmodule::module().save(&save), statusOk);
 
   const std::vector<uint8_t> file = readFile(name);
   const size_t dataOffset = 100 + 12 * 256;
   ASSERT_EQ(file.size(), dataOffset + 8) << "no stale tail of the longer file";
-  EXPECT_EQ(std::vector<uint8_t>(file.begin() + dataOffset, file.end()),
-            (std::vector<uint8_t>{0, 1, 2, 0, 2, 1, 0, 0}));
+  EXPECT_BYTES(std::vector<uint8_t>(file.begin() + dataOffset, file.end()),
+               (std::vector<uint8_t>{0, 1, 2, 0, 2, 1, 0, 0}));
 
   HostBitmap* loaded = nullptr;
-  ASSERT_EQ(xwdHostBitmapCreate(3, 2, 8, 4, &loaded), statusOk);
+  ASSERT_STATUS(xwdHostBitmapCreate(3, 2, 8, 4, &loaded), statusOk);
   LoadRequest load;
-  ASSERT_EQ(xwdHostLoadRequestInit(&load, name.c_str(), loaded, xwdHostStoreRow, 4, 0), 1);
-  EXPECT_EQ(testmodule::module().load(&load), statusOk);
+  ASSERT_STATUS(xwdHostLoadRequestInit(&load, name.c_str(), loaded, xwdHostStoreRow, 4, 0),
+                statusOk);
+  EXPECT_STATUS(testmodule::module().load(&load), statusOk);
   EXPECT_EQ(0, std::memcmp(xwdHostBitmapPixels(loaded), rows, sizeof rows));
   XwdHostPaletteCopy palette;
-  ASSERT_EQ(xwdHostBitmapPalette(loaded, &palette), statusOk);
+  ASSERT_STATUS(xwdHostBitmapPalette(loaded, &palette), statusOk);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(palette.colors[i].blue, colors[i].blue) << i;
     EXPECT_EQ(palette.colors[i].green, colors[i].green) << i;
     EXPECT_EQ(palette.colors[i].red, colors[i].red) << i;
   }
-  EXPECT_EQ(xwdHostBitmapDestroy(loaded), statusOk);
-  EXPECT_EQ(xwdHostBitmapDestroy(source), statusOk);
+  EXPECT_STATUS(xwdHostBitmapDestroy(loaded), statusOk);
+  EXPECT_STATUS(xwdHostBitmapDestroy(source), statusOk);
 }
 
 // Requests on several threads at once share nothing through this kernel:

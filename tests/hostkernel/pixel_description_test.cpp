@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "dump_bytes.h"
+#include "expect_status.h"
 #include "host_test_support.h"
 #include "rgb_decode_support.h"
 #include "x_image_writer.h"
@@ -48,7 +49,7 @@ TEST(PixelDescription, Version7FieldsColormapAndSizes) {
   const bytes file = ximage::x11File(image);
 
   XwdHostPixelDescription d;
-  ASSERT_EQ(describeBytes(file, &d), statusOk);
+  ASSERT_STATUS(describeBytes(file, &d), statusOk);
   EXPECT_EQ(d.formatCode, formatX11Dump);
   EXPECT_EQ(d.layout, uint32_t(xwdHostLayoutXYPixmap));
   EXPECT_EQ(d.width, 37u);
@@ -83,11 +84,11 @@ TEST(PixelDescription, Version7FieldsColormapAndSizes) {
   EXPECT_EQ(d.colors[3].blue, 0x8080);
   EXPECT_EQ(d.colors[15].flags, 7);
   EXPECT_EQ(d.colors[15].pad, 0);
-  EXPECT_EQ(xwdHostDescriptionRelease(&d), statusOk);
+  EXPECT_STATUS(xwdHostDescriptionRelease(&d), statusOk);
   EXPECT_EQ(d.colors, nullptr);
   EXPECT_EQ(d.colorCount, 0u);
-  EXPECT_EQ(xwdHostDescriptionRelease(&d), statusOk);  // harmless again
-  EXPECT_EQ(xwdHostDescriptionRelease(nullptr), statusNullArgument);
+  EXPECT_STATUS(xwdHostDescriptionRelease(&d), statusOk);  // harmless again
+  EXPECT_STATUS(xwdHostDescriptionRelease(nullptr), statusNullArgument);
 }
 
 TEST(PixelDescription, ZPixmapSizesAndMasks) {
@@ -103,7 +104,7 @@ TEST(PixelDescription, ZPixmapSizesAndMasks) {
   image.blueMask = 0xFF0000;
   image.pixels.assign(10, 0);
   XwdHostPixelDescription d;
-  ASSERT_EQ(describeBytes(ximage::x11File(image), &d), statusOk);
+  ASSERT_STATUS(describeBytes(ximage::x11File(image), &d), statusOk);
   EXPECT_EQ(d.layout, uint32_t(xwdHostLayoutZPixmap));
   EXPECT_EQ(d.redMask, 0xFFu);
   EXPECT_EQ(d.greenMask, 0xFF00u);
@@ -128,7 +129,7 @@ TEST(PixelDescription, Version6Fields) {
   image.pixels.assign(30, 1);
   const bytes file = ximage::x10File(image);
   XwdHostPixelDescription d;
-  ASSERT_EQ(describeBytes(file, &d), statusOk);
+  ASSERT_STATUS(describeBytes(file, &d), statusOk);
   EXPECT_EQ(d.formatCode, formatX10Dump);
   EXPECT_EQ(d.layout, uint32_t(xwdHostLayoutZPixmap));
   EXPECT_EQ(d.width, 10u);
@@ -160,7 +161,7 @@ TEST(PixelDescription, Version6Fields) {
   image.format = 0;
   image.planes = 3;
   image.colormap.clear();
-  ASSERT_EQ(describeBytes(ximage::x10File(image), &d), statusOk);
+  ASSERT_STATUS(describeBytes(ximage::x10File(image), &d), statusOk);
   EXPECT_EQ(d.layout, uint32_t(xwdHostLayoutXYPixmap));
   EXPECT_EQ(d.bytesPerLine, 4u);
   EXPECT_EQ(d.deliveredRowBytes, 4u);
@@ -172,11 +173,6 @@ TEST(PixelDescription, Version6Fields) {
 TEST(PixelDescription, FilesThatCannotBeDescribed) {
   testdump::X11Fields v7;
   testdump::X10Fields v6;
-  auto header7 = [&](void (*change)(testdump::X11Fields&)) {
-    testdump::X11Fields f = v7;
-    change(f);
-    return testdump::x11Header(f);
-  };
   auto cut = [](bytes b, size_t size) {
     b.resize(size);
     return b;
@@ -200,16 +196,9 @@ TEST(PixelDescription, FilesThatCannotBeDescribed) {
       {"empty", {}, statusReadFailed},
       {"seven bytes", {0, 0, 0, 100, 0, 0, 0}, statusReadFailed},
       {"not XWD", bytes(120, 'G'), statusBadFormat},
-      {"header_size 99, version 7", header7([](testdump::X11Fields& f) { f.header_size = 99; }),
-       statusBadFormat},
-      {"version 5", header7([](testdump::X11Fields& f) { f.file_version = 5; }), statusBadFormat},
-      {"header_size 39, version 6",
-       [] {
-         testdump::X10Fields f;
-         f.header_size = 39;
-         return testdump::x10Header(f);
-       }(),
-       statusBadFormat},
+      {"header_size 99, version 7", testdump::x11Header({.header_size = 99}), statusBadFormat},
+      {"version 5", testdump::x11Header({.file_version = 5}), statusBadFormat},
+      {"header_size 39, version 6", testdump::x10Header({.header_size = 39}), statusBadFormat},
       {"version 7 cut inside the header", cut(testdump::x11Header(v7), 60), statusReadFailed},
       {"version 6 cut inside the header", cut(testdump::x10Header(v6), 30), statusReadFailed},
       {"version 7 cut inside the colormap", colormapCut, statusReadFailed},
@@ -219,22 +208,21 @@ TEST(PixelDescription, FilesThatCannotBeDescribed) {
     SCOPED_TRACE(c.what);
     XwdHostPixelDescription d;
     std::memset(&d, 0x5A, sizeof d);
-    EXPECT_EQ(describeBytes(c.file, &d), c.status);
+    EXPECT_STATUS(describeBytes(c.file, &d), c.status);
     EXPECT_EQ(d.colors, nullptr);
     EXPECT_EQ(d.colorCount, 0u);
   }
   XwdHostPixelDescription d;
-  EXPECT_EQ(xwdHostDescribe(XWD_NO_FILE, &d), statusNullArgument);
-  EXPECT_EQ(xwdHostDescribe(XWD_NO_FILE, nullptr), statusNullArgument);
+  EXPECT_STATUS(xwdHostDescribe(XWD_NO_FILE, &d), statusNullArgument);
+  EXPECT_STATUS(xwdHostDescribe(XWD_NO_FILE, nullptr), statusNullArgument);
 }
 
 // A version 7 header of 100 bytes that says 6 is version 6, as the module
 // tells them apart.
 TEST(PixelDescription, VersionToldApartAsTheModuleDoes) {
-  testdump::X10Fields f;
-  f.header_size = 100;
+  testdump::X10Fields f{.header_size = 100};
   XwdHostPixelDescription d;
-  ASSERT_EQ(describeBytes(testdump::x10Header(f), &d), statusOk);
+  ASSERT_STATUS(describeBytes(testdump::x10Header(f), &d), statusOk);
   EXPECT_EQ(d.formatCode, formatX10Dump);
   EXPECT_EQ(d.dataOffset, 100u);
   xwdHostDescriptionRelease(&d);
@@ -243,12 +231,11 @@ TEST(PixelDescription, VersionToldApartAsTheModuleDoes) {
 // More entries than a colormap holds are not read: the file is described,
 // with a problem, and nothing is allocated for them.
 TEST(PixelDescription, TooManyColormapEntriesAreNotRead) {
-  testdump::X11Fields f;
-  f.ncolors = 65537;
+  testdump::X11Fields f{.ncolors = 65537};
   bytes file = testdump::x11Header(f);
   file.resize(file.size() + 8, 0);
   XwdHostPixelDescription d;
-  ASSERT_EQ(describeBytes(file, &d), statusOk);
+  ASSERT_STATUS(describeBytes(file, &d), statusOk);
   EXPECT_EQ(d.colorCount, 0u);
   EXPECT_EQ(d.colors, nullptr);
   EXPECT_EQ(d.dataOffset, 100u + 12 * 65537u);
@@ -264,7 +251,7 @@ TEST(PixelDescription, TooManyColormapEntriesAreNotRead) {
   for (uint32_t k = 0; k < 65536; ++k)
     testdump::append(file, testdump::x11ColorBig(k, uint16_t(k), 0, 0));
   file.resize(file.size() + 16, 0);
-  ASSERT_EQ(describeBytes(file, &d), statusOk);
+  ASSERT_STATUS(describeBytes(file, &d), statusOk);
   EXPECT_STREQ(d.problem, "");
   ASSERT_EQ(d.colorCount, 65536u);
   EXPECT_EQ(d.colors[65535].pixel, 65535u);
@@ -288,9 +275,7 @@ TEST(PixelDescription, WidestBitRowsWithTurnedUnits) {
   for (const Case& c : cases) {
     SCOPED_TRACE("pixmap_format " + std::to_string(c.format) + ", bytes_per_line " +
                  std::to_string(c.bytesPerLine));
-    testdump::X11Fields f;
-    f.pixmap_format = c.format;
-    f.pixmap_depth = f.bits_per_pixel = 1;
+    testdump::X11Fields f{.pixmap_format = c.format, .pixmap_depth = 1, .bits_per_pixel = 1};
     f.pixmap_width = 0xFFFFFFF0;  // 0x1FFFFFFE bytes of pixels
     f.pixmap_height = 1;
     f.byte_order = 0;
@@ -300,7 +285,7 @@ TEST(PixelDescription, WidestBitRowsWithTurnedUnits) {
     bytes file = testdump::x11Header(f);
     file.resize(file.size() + 64, 0);
     XwdHostPixelDescription d;
-    ASSERT_EQ(describeBytes(file, &d), statusOk);
+    ASSERT_STATUS(describeBytes(file, &d), statusOk);
     if (c.shown)
       EXPECT_STREQ(d.problem, "");
     else
@@ -341,7 +326,7 @@ TEST(PixelDescription, WindowNames) {
     if (c.fileCut)
       file.resize(c.fileCut);
     XwdHostPixelDescription d;
-    ASSERT_EQ(describeBytes(file, &d), statusOk);
+    ASSERT_STATUS(describeBytes(file, &d), statusOk);
     EXPECT_EQ(std::string(d.windowName), c.name);
     EXPECT_EQ(d.windowName[XWD_HOST_NAME_BYTES - 1], '\0');
     EXPECT_EQ(d.notes, c.notes);
@@ -353,7 +338,7 @@ TEST(PixelDescription, WindowNames) {
   old.nameBytes = std::string(270, 'v');
   old.pixels = {0};
   XwdHostPixelDescription d;
-  ASSERT_EQ(describeBytes(ximage::x10File(old), &d), statusOk);
+  ASSERT_STATUS(describeBytes(ximage::x10File(old), &d), statusOk);
   EXPECT_EQ(std::string(d.windowName), std::string(255, 'v'));
   EXPECT_EQ(d.notes, uint32_t(xwdHostNoteNameCut));
   xwdHostDescriptionRelease(&d);
@@ -363,16 +348,16 @@ TEST(PixelDescription, NoteTexts) {
   for (uint32_t note :
        {xwdHostNoteColoursWithoutColormap, xwdHostNoteNoMasks, xwdHostNoteNameCut}) {
     const char* text = nullptr;
-    EXPECT_EQ(xwdHostNoteText(note, &text), statusOk);
+    EXPECT_STATUS(xwdHostNoteText(note, &text), statusOk);
     ASSERT_NE(text, nullptr);
     EXPECT_GT(std::strlen(text), 10u);
   }
   const char* text = "x";
-  EXPECT_EQ(xwdHostNoteText(8, &text), statusBadFormat);
+  EXPECT_STATUS(xwdHostNoteText(8, &text), statusBadFormat);
   EXPECT_EQ(text, nullptr);
-  EXPECT_EQ(xwdHostNoteText(xwdHostNoteColoursWithoutColormap | xwdHostNoteNoMasks, &text),
-            statusBadFormat);
-  EXPECT_EQ(xwdHostNoteText(xwdHostNoteNoMasks, nullptr), statusNullArgument);
+  EXPECT_STATUS(xwdHostNoteText(xwdHostNoteColoursWithoutColormap | xwdHostNoteNoMasks, &text),
+                statusBadFormat);
+  EXPECT_STATUS(xwdHostNoteText(xwdHostNoteNoMasks, nullptr), statusNullArgument);
 }
 
 // Headers the module may read but whose pixels have no meaning X gives them:
@@ -384,9 +369,8 @@ struct Refusal {
   std::vector<std::string> named;  // parts of the reason
 };
 
-bytes x11With(void (*change)(testdump::X11Fields&), size_t dataBytes = 64) {
-  testdump::X11Fields f;  // 8-bit ZPixmap, 4 x 2, PseudoColor
-  change(f);
+// An 8-bit ZPixmap of 4 x 2, PseudoColor, but for the given fields.
+bytes x11With(const testdump::X11Fields& f, size_t dataBytes = 64) {
   bytes file = testdump::x11Header(f);
   for (uint32_t k = 0; k < f.ncolors && k < 16; ++k)
     testdump::append(file, testdump::x11ColorBig(k, 0, 0, 0));
@@ -394,160 +378,119 @@ bytes x11With(void (*change)(testdump::X11Fields&), size_t dataBytes = 64) {
   return file;
 }
 
-bytes x10With(void (*change)(testdump::X10Fields&)) {
-  testdump::X10Fields f;
-  change(f);
+bytes x10With(const testdump::X10Fields& f) {
   bytes file = testdump::x10Header(f);
   file.resize(file.size() + 64, 0);
   return file;
 }
 
 std::vector<Refusal> refusals() {
-  using F = testdump::X11Fields;
   return {
-      {"bits_per_pixel 12", x11With([](F& f) { f.bits_per_pixel = 12; }), {"bits_per_pixel 12"}},
-      {"pixmap_depth 0", x11With([](F& f) { f.pixmap_depth = 0; }), {"pixmap_depth 0"}},
+      {"bits_per_pixel 12", x11With({.bits_per_pixel = 12}), {"bits_per_pixel 12"}},
+      {"pixmap_depth 0", x11With({.pixmap_depth = 0}), {"pixmap_depth 0"}},
       {"pixmap_depth above bits_per_pixel",
-       x11With([](F& f) { f.pixmap_depth = 9; }),
+       x11With({.pixmap_depth = 9}),
        {"pixmap_depth 9", "bits_per_pixel 8"}},
       {"bytes_per_line too short",
-       x11With([](F& f) { f.bytes_per_line = 3; }),
+       x11With({.bytes_per_line = 3}),
        {"bytes_per_line 3", "4 pixels"}},
       {"24-bit pixels in rows of 3 x width - 1",
-       x11With([](F& f) {
-         f.pixmap_depth = f.bits_per_pixel = 24;
-         f.bytes_per_line = 11;
-         f.visual_class = 4;
-       }),
+       x11With({.pixmap_depth = 24, .bits_per_pixel = 24, .bytes_per_line = 11, .visual_class = 4}),
        {"bytes_per_line 11"}},
       {"XYBitmap of depth 2",
-       x11With([](F& f) {
-         f.pixmap_format = 0;
-         f.pixmap_depth = 2;
-       }),
+       x11With({.pixmap_format = 0, .pixmap_depth = 2}),
        {"XYBitmap", "pixmap_depth 2"}},
       {"XYPixmap of 33 planes",
-       x11With([](F& f) {
-         f.pixmap_format = 1;
-         f.pixmap_depth = 33;
-       }),
+       x11With({.pixmap_format = 1, .pixmap_depth = 33}),
        {"XYPixmap", "pixmap_depth 33"}},
       {"XYPixmap rows padded to 8 bits",
-       x11With([](F& f) {
-         f.pixmap_format = 1;
-         f.pixmap_depth = 2;
-         f.bytes_per_line = 1;
-       }),
+       x11With({.pixmap_format = 1, .pixmap_depth = 2, .bytes_per_line = 1}),
        {"bytes_per_line 1", "4 bytes"}},
-      {"byte_order 2", x11With([](F& f) { f.byte_order = 2; }), {"byte_order 2"}},
-      {"bitmap_bit_order 3", x11With([](F& f) { f.bitmap_bit_order = 3; }), {"bitmap_bit_order 3"}},
-      {"visual_class 6", x11With([](F& f) { f.visual_class = 6; }), {"visual_class 6"}},
-      {"pixmap_format 3", x11With([](F& f) { f.pixmap_format = 3; }), {"pixmap_format 3"}},
-      {"pixmap_width 0", x11With([](F& f) { f.pixmap_width = 0; }), {"pixmap_width 0"}},
-      {"pixmap_height 0", x11With([](F& f) { f.pixmap_height = 0; }), {"pixmap_height 0"}},
+      {"byte_order 2", x11With({.byte_order = 2}), {"byte_order 2"}},
+      {"bitmap_bit_order 3", x11With({.bitmap_bit_order = 3}), {"bitmap_bit_order 3"}},
+      {"visual_class 6", x11With({.visual_class = 6}), {"visual_class 6"}},
+      {"pixmap_format 3", x11With({.pixmap_format = 3}), {"pixmap_format 3"}},
+      {"pixmap_width 0", x11With({.pixmap_width = 0}), {"pixmap_width 0"}},
+      {"pixmap_height 0", x11With({.pixmap_height = 0}), {"pixmap_height 0"}},
       {"one mask 0",
-       x11With([](F& f) {
-         f.pixmap_depth = f.bits_per_pixel = 16;
-         f.bytes_per_line = 8;
-         f.visual_class = 4;
-         f.red_mask = 0xF800;
-         f.blue_mask = 0x1F;
-       }),
+       x11With({.pixmap_depth = 16,
+                .bits_per_pixel = 16,
+                .bytes_per_line = 8,
+                .visual_class = 4,
+                .red_mask = 0xF800,
+                .blue_mask = 0x1F}),
        {"green_mask"}},
       {"a mask of two runs",
-       x11With([](F& f) {
-         f.pixmap_depth = f.bits_per_pixel = 16;
-         f.bytes_per_line = 8;
-         f.visual_class = 5;
-         f.red_mask = 0xF0F0;
-         f.green_mask = 0x0F00;
-         f.blue_mask = 0x000F;
-       }),
+       x11With({.pixmap_depth = 16,
+                .bits_per_pixel = 16,
+                .bytes_per_line = 8,
+                .visual_class = 5,
+                .red_mask = 0xF0F0,
+                .green_mask = 0x0F00,
+                .blue_mask = 0x000F}),
        {"red_mask 0xf0f0"}},
       {"a mask of 17 bits",
-       x11With([](F& f) {
-         f.pixmap_depth = f.bits_per_pixel = 32;
-         f.bytes_per_line = 16;
-         f.visual_class = 4;
-         f.red_mask = 0xFFFF8000;
-         f.green_mask = 0x7F00;
-         f.blue_mask = 0xFF;
-       }),
+       x11With({.pixmap_depth = 32,
+                .bits_per_pixel = 32,
+                .bytes_per_line = 16,
+                .visual_class = 4,
+                .red_mask = 0xFFFF8000,
+                .green_mask = 0x7F00,
+                .blue_mask = 0xFF}),
        {"red_mask 0xffff8000", "16 bits"}},
       {"a mask above the depth",
-       x11With([](F& f) {
-         f.pixmap_depth = 16;
-         f.bits_per_pixel = 32;
-         f.bytes_per_line = 16;
-         f.visual_class = 4;
-         f.red_mask = 0x1F0000;
-         f.green_mask = 0x7E0;
-         f.blue_mask = 0x1F;
-       }),
+       x11With({.pixmap_depth = 16,
+                .bits_per_pixel = 32,
+                .bytes_per_line = 16,
+                .visual_class = 4,
+                .red_mask = 0x1F0000,
+                .green_mask = 0x7E0,
+                .blue_mask = 0x1F}),
        {"red_mask 0x1f0000", "pixmap_depth 16"}},
       {"overlapping masks",
-       x11With([](F& f) {
-         f.pixmap_depth = f.bits_per_pixel = 16;
-         f.bytes_per_line = 8;
-         f.visual_class = 4;
-         f.red_mask = 0xF800;
-         f.green_mask = 0x0FE0;
-         f.blue_mask = 0x1F;
-       }),
+       x11With({.pixmap_depth = 16,
+                .bits_per_pixel = 16,
+                .bytes_per_line = 8,
+                .visual_class = 4,
+                .red_mask = 0xF800,
+                .green_mask = 0x0FE0,
+                .blue_mask = 0x1F}),
        {"red_mask 0xf800", "green_mask 0xfe0", "overlap"}},
       {"TrueColor of 2 bits without masks",
-       x11With([](F& f) {
-         f.pixmap_depth = 2;
-         f.bits_per_pixel = 4;
-         f.visual_class = 4;
-       }),
+       x11With({.pixmap_depth = 2, .bits_per_pixel = 4, .visual_class = 4}),
        {"TrueColor", "pixmap_depth 2"}},
       {"a colormap for 24-bit pixels",
-       x11With([](F& f) {
-         f.pixmap_depth = 24;
-         f.bits_per_pixel = 32;
-         f.bytes_per_line = 16;
-         f.visual_class = 2;
-         f.ncolors = 2;
-       }),
+       x11With({.pixmap_depth = 24,
+                .bits_per_pixel = 32,
+                .bytes_per_line = 16,
+                .visual_class = 2,
+                .ncolors = 2}),
        {"StaticColor", "ncolors 2", "pixmap_depth 24"}},
-      {"ncolors above 65536", x11With([](F& f) { f.ncolors = 70000; }), {"ncolors 70000"}},
+      {"ncolors above 65536", x11With({.ncolors = 70000}), {"ncolors 70000"}},
       {"bitmap_unit 24 where the orders differ",
-       x11With([](F& f) {
-         f.pixmap_format = 0;
-         f.pixmap_depth = f.bits_per_pixel = 1;
-         f.bitmap_unit = 24;
-         f.bitmap_bit_order = 0;
-       }),
+       x11With({.pixmap_format = 0,
+                .pixmap_depth = 1,
+                .bitmap_unit = 24,
+                .bitmap_bit_order = 0,
+                .bits_per_pixel = 1}),
        {"bitmap_unit 24"}},
       {"1-bit rows of a unit and a half",
-       x11With([](F& f) {
-         f.pixmap_format = 2;
-         f.pixmap_depth = f.bits_per_pixel = 1;
-         f.pixmap_width = 40;
-         f.bitmap_unit = 32;
-         f.bitmap_pad = 8;
-         f.bytes_per_line = 6;
-         f.byte_order = 0;
-       }),
+       x11With({.pixmap_format = 2,
+                .pixmap_depth = 1,
+                .pixmap_width = 40,
+                .byte_order = 0,
+                .bitmap_unit = 32,
+                .bitmap_pad = 8,
+                .bits_per_pixel = 1,
+                .bytes_per_line = 6}),
        {"bytes_per_line 6", "32-bit units"}},
-      {"version 6: display_planes 9",
-       x10With([](testdump::X10Fields& f) { f.display_planes = 9; }),
-       {"display_planes 9"}},
-      {"version 6: display_planes 0",
-       x10With([](testdump::X10Fields& f) { f.display_planes = 0; }),
-       {"display_planes 0"}},
-      {"version 6: pixmap_format 2",
-       x10With([](testdump::X10Fields& f) { f.pixmap_format = 2; }),
-       {"pixmap_format 2"}},
-      {"version 6: pixmap_format 7",
-       x10With([](testdump::X10Fields& f) { f.pixmap_format = 7; }),
-       {"pixmap_format 7"}},
-      {"version 6: pixmap_width -3",
-       x10With([](testdump::X10Fields& f) { f.pixmap_width = -3; }),
-       {"pixmap_width -3"}},
+      {"version 6: display_planes 9", x10With({.display_planes = 9}), {"display_planes 9"}},
+      {"version 6: display_planes 0", x10With({.display_planes = 0}), {"display_planes 0"}},
+      {"version 6: pixmap_format 2", x10With({.pixmap_format = 2}), {"pixmap_format 2"}},
+      {"version 6: pixmap_format 7", x10With({.pixmap_format = 7}), {"pixmap_format 7"}},
+      {"version 6: pixmap_width -3", x10With({.pixmap_width = -3}), {"pixmap_width -3"}},
       {"version 6: rows longer than 32 bits count",
-       x10With([](testdump::X10Fields& f) { f.pixmap_width = 0x20000000; }),
+       x10With({.pixmap_width = 0x20000000}),
        {"pixmap_width 536870912", "display_planes 8"}},
   };
 }
@@ -556,17 +499,18 @@ TEST(PixelDescription, HeadersWhosePixelsCannotBeShown) {
   for (const Refusal& c : refusals()) {
     SCOPED_TRACE(c.what);
     XwdHostPixelDescription d;
-    ASSERT_EQ(describeBytes(c.file, &d), statusOk);
+    ASSERT_STATUS(describeBytes(c.file, &d), statusOk);
     const std::string problem = d.problem;
     for (const std::string& part : c.named)
       EXPECT_NE(problem.find(part), std::string::npos) << problem;
     EXPECT_EQ(problem.find('\n'), std::string::npos);
     XwdHostRgbConverter* converter = reinterpret_cast<XwdHostRgbConverter*>(&d);
-    EXPECT_EQ(xwdHostRgbConverterCreate(&d, nullptr, &converter), xwdHostStatusInconsistentHeader);
+    EXPECT_STATUS(xwdHostRgbConverterCreate(&d, nullptr, &converter),
+                  xwdHostStatusInconsistentHeader);
     EXPECT_EQ(converter, nullptr);
     xwdHostDescriptionRelease(&d);
     const rgbtest::Decoded got = rgbtest::decode(c.file);
-    EXPECT_EQ(got.load, xwdHostStatusInconsistentHeader);
+    EXPECT_STATUS(got.load, xwdHostStatusInconsistentHeader);
     EXPECT_EQ(got.rows, 0u);
   }
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "dump_bytes.h"
+#include "expect_status.h"
 #include "host_test_support.h"
 #include "module_under_test.h"
 #include "xwdhost/host_kernel_reference.h"
@@ -55,13 +56,12 @@ bytes zeros(size_t count) {
 // although byte_order is 0, and its bytes are indices, not bits, so they
 // arrive as stored whatever bitmap_bit_order says.
 ReferenceLoad zPixmap8WithColormap() {
-  testdump::X11Fields f;
-  f.byte_order = 0;
-  f.bitmap_unit = 32;
-  f.bitmap_bit_order = 0;
-  f.bitmap_pad = 32;
-  f.ncolors = 3;
-  f.colormap_entries = 3;
+  testdump::X11Fields f{.byte_order = 0,
+                        .bitmap_unit = 32,
+                        .bitmap_bit_order = 0,
+                        .bitmap_pad = 32,
+                        .colormap_entries = 3,
+                        .ncolors = 3};
   const bytes pixels = {0x49, 0x01, 0x12, 0x02, 0x00, 0x80, 0x02, 0x01};
   std::vector<Quad> colors(256, Quad{0, 0, 0});
   colors[0] = {0x33, 0x22, 0x11};
@@ -83,16 +83,15 @@ ReferenceLoad zPixmap8WithColormap() {
 // 32-bit units stored MSBFirst with LSBFirst bits: each unit but the one that
 // ends the row has its bytes reversed, then every byte its bits.
 ReferenceLoad xyBitmapUnit32() {
-  testdump::X11Fields f;
-  f.pixmap_format = 0;
-  f.pixmap_depth = 1;
-  f.pixmap_width = 90;
-  f.bits_per_pixel = 1;
-  f.bitmap_unit = 32;
-  f.bitmap_bit_order = 0;
-  f.bitmap_pad = 32;
-  f.bytes_per_line = 12;
-  f.visual_class = 0;
+  testdump::X11Fields f{.pixmap_format = 0,
+                        .pixmap_depth = 1,
+                        .pixmap_width = 90,
+                        .bitmap_unit = 32,
+                        .bitmap_bit_order = 0,
+                        .bitmap_pad = 32,
+                        .bits_per_pixel = 1,
+                        .bytes_per_line = 12,
+                        .visual_class = 0};
   const bytes stored = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0xF0, 0x0F, 0x55, 0xAA,
                         0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB};
   const bytes rows = {0x10, 0x20, 0x40, 0x80, 0x01, 0x02, 0x04, 0x08, 0x0F, 0xF0, 0xAA, 0x55,
@@ -111,17 +110,16 @@ ReferenceLoad xyBitmapUnit32() {
 // Four planes of 8 x 2 pixels, the first plane in the file the most
 // significant bit. Row 0 holds the pixels 8 4 2 1 F 0 9 6, row 1 0 to 7.
 ReferenceLoad xyPixmap4(uint32_t bitOrder) {
-  testdump::X11Fields f;
-  f.header_size = 108;  // the planes start after the longer header
-  f.pixmap_format = 1;
-  f.pixmap_depth = 4;
-  f.pixmap_width = 8;
-  f.bits_per_pixel = 4;
-  f.bitmap_unit = 32;
-  f.bitmap_bit_order = bitOrder;
-  f.bitmap_pad = 32;
-  f.bytes_per_line = 1;
-  f.visual_class = 0;
+  testdump::X11Fields f{.header_size = 108,  // the planes start after the longer header
+                        .pixmap_format = 1,
+                        .pixmap_depth = 4,
+                        .pixmap_width = 8,
+                        .bitmap_unit = 32,
+                        .bitmap_bit_order = bitOrder,
+                        .bitmap_pad = 32,
+                        .bits_per_pixel = 4,
+                        .bytes_per_line = 1,
+                        .visual_class = 0};
   // Plane rows in file order (plane 0 row 0, plane 0 row 1, plane 1 row 0, ...);
   // with LSBFirst bits each byte holds its first pixel in bit 0.
   const bytes msbFirst = {0x8A, 0x00, 0x49, 0x0F, 0x29, 0x33, 0x1A, 0x55};
@@ -145,11 +143,8 @@ ReferenceLoad xyPixmap4(uint32_t bitOrder) {
 
 // Rows passed on as stored; the palette takes exactly the file's entries.
 ReferenceLoad zFormat4WithColormap() {
-  testdump::X10Fields f;
-  f.header_size = 44;
-  f.display_planes = 4;
-  f.pixmap_width = 8;
-  f.window_ncolors = 3;
+  testdump::X10Fields f{
+      .header_size = 44, .display_planes = 4, .pixmap_width = 8, .window_ncolors = 3};
   const bytes rows = {0x01, 0x23, 0x45, 0x67, 0x76, 0x54, 0x32, 0x10};
   return {"version 6 ZFormat, 4 planes, colormap",
           concat({testdump::x10Header(f), testdump::x10ColorBig(0, 0x1234, 0x5678, 0x9ABC),
@@ -168,12 +163,11 @@ ReferenceLoad zFormat4WithColormap() {
 // merged into rows of (10 x 2 + 31) / 32 x 4 = 4 bytes. Row 0 holds the
 // pixels 3 2 1 0 3 3 0 1 2 3, row 1 all 1, row 2 all 2.
 ReferenceLoad xyFormat2() {
-  testdump::X10Fields f;
-  f.display_type = 1;
-  f.display_planes = 2;
-  f.pixmap_format = 0;
-  f.pixmap_width = 10;
-  f.pixmap_height = 3;
+  testdump::X10Fields f{.display_type = 1,
+                        .display_planes = 2,
+                        .pixmap_format = 0,
+                        .pixmap_width = 10,
+                        .pixmap_height = 3};
   const bytes planes = {0xAD, 0x40, 0, 0, 0xFF, 0xC0, 0, 0, 0x00, 0x00, 0, 0,   // plane 0
                         0xCC, 0xC0, 0, 0, 0x00, 0x00, 0, 0, 0xFF, 0xC0, 0, 0};  // plane 1
   const bytes rows = {0xE4, 0xF1, 0xB0, 0x00, 0x55, 0x55, 0x50, 0x00, 0xAA, 0xAA, 0xA0, 0x00};
@@ -198,19 +192,19 @@ TEST(ReferenceLoads, DecodedRowsAndPaletteReachTheBitmap) {
     hosttest::writeFile(name, c.file);
 
     HostBitmap* bitmap = nullptr;
-    ASSERT_EQ(xwdHostBitmapCreate(c.width, c.height, c.bitsPerPixel, c.rowBytes, &bitmap),
-              statusOk);
+    ASSERT_STATUS(xwdHostBitmapCreate(c.width, c.height, c.bitsPerPixel, c.rowBytes, &bitmap),
+                  statusOk);
     LoadRequest request;
-    ASSERT_EQ(xwdHostLoadRequestInit(&request, name.c_str(), bitmap, xwdHostStoreRow,
-                                     uint64_t(c.rowBytes), 0),
-              statusOk);
-    EXPECT_EQ(testmodule::module().load(&request), statusOk);
+    ASSERT_STATUS(xwdHostLoadRequestInit(&request, name.c_str(), bitmap, xwdHostStoreRow,
+                                         uint64_t(c.rowBytes), 0),
+                  statusOk);
+    EXPECT_STATUS(testmodule::module().load(&request), statusOk);
 
     const uint8_t* pixels = xwdHostBitmapPixels(bitmap);
     EXPECT_EQ(testdump::hex(bytes(pixels, pixels + c.rows.size())), testdump::hex(c.rows));
 
     XwdHostPaletteCopy palette;
-    ASSERT_EQ(xwdHostBitmapPalette(bitmap, &palette), statusOk);
+    ASSERT_STATUS(xwdHostBitmapPalette(bitmap, &palette), statusOk);
     EXPECT_EQ(palette.hasPalette, 1);
     EXPECT_EQ(palette.entryCount, c.entryCount);
     ASSERT_EQ(palette.colorCount, int32_t(c.colors.size()));
@@ -219,7 +213,7 @@ TEST(ReferenceLoads, DecodedRowsAndPaletteReachTheBitmap) {
       EXPECT_EQ(palette.colors[i].green, c.colors[i].green) << "colour " << i;
       EXPECT_EQ(palette.colors[i].red, c.colors[i].red) << "colour " << i;
     }
-    EXPECT_EQ(xwdHostBitmapDestroy(bitmap), statusOk);
+    EXPECT_STATUS(xwdHostBitmapDestroy(bitmap), statusOk);
   }
 }
 

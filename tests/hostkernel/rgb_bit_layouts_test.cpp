@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "expect_status.h"
 #include "rgb_decode_support.h"
 #include "x_image_writer.h"
 
@@ -52,7 +53,7 @@ TEST(RgbBitLayouts, OneBitRowsInEveryOrderUnitAndPad) {
               image.visualClass = 0;
               image.pixels = rgbtest::randomPixels(2 * width, 1, width + unit + pad);
               const rgbtest::Decoded got = rgbtest::decode(ximage::x11File(image));
-              EXPECT_EQ(got.describe, statusOk);
+              EXPECT_STATUS(got.describe, statusOk);
 
               // Where the orders differ a unit's bytes must be found again,
               // which needs the row to be whole units.
@@ -63,18 +64,18 @@ TEST(RgbBitLayouts, OneBitRowsInEveryOrderUnitAndPad) {
                     << got.problem;
                 EXPECT_NE(got.problem.find(std::to_string(unit) + "-bit units"), std::string::npos)
                     << got.problem;
-                EXPECT_EQ(got.load, xwdHostStatusInconsistentHeader);
+                EXPECT_STATUS(got.load, xwdHostStatusInconsistentHeader);
                 continue;
               }
               EXPECT_EQ(got.problem, "");
               // The module cannot turn the units of an MSBFirst XYBitmap whose
               // unit is two bytes and pad four.
               if (format == ximage::xyBitmap && byteOrder == 1 && unit == 16 && pad == 32) {
-                EXPECT_EQ(got.load, statusBadFormat);
+                EXPECT_STATUS(got.load, statusBadFormat);
                 EXPECT_EQ(got.rows, 0u);
                 continue;
               }
-              EXPECT_EQ(got.load, statusOk);
+              EXPECT_STATUS(got.load, statusOk);
               std::vector<Rgb> expected;
               for (uint32_t v : image.pixels)
                 expected.push_back(v ? Rgb{0, 0, 0} : Rgb{255, 255, 255});
@@ -145,9 +146,9 @@ TEST(RgbBitLayouts, XYPixmapOfOneTo32Planes) {
                 }
               }
               const rgbtest::Decoded got = rgbtest::decode(ximage::x11File(image));
-              EXPECT_EQ(got.describe, statusOk);
+              EXPECT_STATUS(got.describe, statusOk);
               EXPECT_EQ(got.problem, "");
-              EXPECT_EQ(got.load, statusOk);
+              EXPECT_STATUS(got.load, statusOk);
               std::string what;
               EXPECT_EQ(rgbtest::firstDifference(got.rgb, expected, &what), -1) << what;
             }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "expect_status.h"
 #include "rgb_decode_support.h"
 #include "x_image_writer.h"
 
@@ -169,10 +170,10 @@ TEST(RgbColormap, EntriesDescribeValuesByPixelFieldOrPlace) {
     image.width = uint32_t(c.pixels.size());
     image.pixels = c.pixels;
     const rgbtest::Decoded got = rgbtest::decode(ximage::x11File(image));
-    EXPECT_EQ(got.describe, statusOk);
+    EXPECT_STATUS(got.describe, statusOk);
     EXPECT_EQ(got.problem, "");
     EXPECT_EQ(got.notes, c.notes);
-    EXPECT_EQ(got.load, statusOk);
+    EXPECT_STATUS(got.load, statusOk);
     EXPECT_EQ(got.undescribed, c.undescribed);
     std::string what;
     EXPECT_EQ(rgbtest::firstDifference(got.rgb, c.expected, &what), -1) << what;
@@ -249,7 +250,7 @@ TEST(RgbColormap, DirectColorLooksEachChannelUp) {
     image.pixels = c.pixels;
     const rgbtest::Decoded got = rgbtest::decode(ximage::x11File(image));
     EXPECT_EQ(got.problem, "");
-    EXPECT_EQ(got.load, statusOk);
+    EXPECT_STATUS(got.load, statusOk);
     EXPECT_EQ(got.undescribed, c.undescribed);
     std::string what;
     EXPECT_EQ(rgbtest::firstDifference(got.rgb, c.expected, &what), -1) << what;
@@ -289,7 +290,7 @@ TEST(RgbColormap, DirectColorAt24BitsAgainstTrueColor) {
           expected.push_back({uint8_t(r), uint8_t(g), uint8_t(b)});
       }
       const rgbtest::Decoded got = rgbtest::decode(ximage::x11File(image));
-      EXPECT_EQ(got.load, statusOk) << got.problem;
+      EXPECT_STATUS(got.load, statusOk) << got.problem;
       std::string what;
       EXPECT_EQ(rgbtest::firstDifference(got.rgb, expected, &what), -1) << what;
     }

@@ -16,11 +16,17 @@
 
 #include <gtest/gtest.h>
 
+#include "case_names.h"
+#include "dump_bytes.h"
+#include "expect_bytes.h"
+#include "expect_status.h"
 #include "host_test_support.h"
 #include "xwdhost/host_kernel_reference.h"
 #include "xwdhost/pixel_description.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 enum class Entries { none, indexed, direct };
 
@@ -36,10 +42,6 @@ struct FastCase {
   Entries entries;
   uint32_t count;  // colormap entries, or palette colours for version 6
 };
-
-void PrintTo(const FastCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 constexpr uint32_t rgb24[3] = {0xFF0000, 0x00FF00, 0x0000FF};
 constexpr uint32_t bgr24[3] = {0x0000FF, 0x00FF00, 0xFF0000};
@@ -152,60 +154,43 @@ std::vector<Entry> entriesOf(const FastCase& c) {
   return entries;
 }
 
-void putBig(std::vector<uint8_t>* bytes, size_t at, uint32_t width, uint32_t value) {
-  for (uint32_t k = 0; k < width; ++k)
-    (*bytes)[at + k] = uint8_t(value >> (8 * (width - 1 - k)));
-}
-
 std::vector<uint8_t> headerOf(const FastCase& c, uint32_t width, uint32_t height) {
   const std::vector<Entry> entries = entriesOf(c);
   if (c.version == 6) {
-    std::vector<uint8_t> bytes(40 + 8 * entries.size());
-    const uint32_t wide[7] = {40, 6, 3, c.depth, c.format, width, height};
-    for (int k = 0; k < 7; ++k)
-      putBig(&bytes, size_t(4 * k), 4, wide[k]);
-    putBig(&bytes, 38, 2, uint32_t(entries.size()));
-    for (size_t k = 0; k < entries.size(); ++k) {
-      putBig(&bytes, 40 + 8 * k, 2, entries[k].pixel);
-      for (int ch = 0; ch < 3; ++ch)
-        putBig(&bytes, 40 + 8 * k + 2 + 2 * size_t(ch), 2, entries[k].rgb[ch]);
-    }
+    std::vector<uint8_t> bytes = testdump::x10Header({.display_planes = int32_t(c.depth),
+                                                      .pixmap_format = c.format,
+                                                      .pixmap_width = int32_t(width),
+                                                      .pixmap_height = int32_t(height),
+                                                      .window_width = 0,
+                                                      .window_height = 0,
+                                                      .window_ncolors = int16_t(entries.size())});
+    for (const Entry& e : entries)
+      testdump::append(bytes,
+                       testdump::x10ColorBig(uint16_t(e.pixel), e.rgb[0], e.rgb[1], e.rgb[2]));
     return bytes;
   }
   const uint64_t rowBits = c.format == 2 ? uint64_t(width) * c.bpp : width;
-  const uint32_t fields[25] = {100,
-                               7,
-                               c.format,
-                               c.depth,
-                               width,
-                               height,
-                               0,
-                               c.byteOrder,
-                               32,
-                               c.byteOrder,
-                               32,
-                               c.bpp,
-                               uint32_t((rowBits + 31) / 32 * 4),
-                               c.visual,
-                               c.masks[0],
-                               c.masks[1],
-                               c.masks[2],
-                               8,
-                               c.count,
-                               c.count,
-                               width,
-                               height,
-                               0,
-                               0,
-                               0};
-  std::vector<uint8_t> bytes(100 + 12 * entries.size());
-  for (int k = 0; k < 25; ++k)
-    putBig(&bytes, size_t(4 * k), 4, fields[k]);
-  for (size_t k = 0; k < entries.size(); ++k) {
-    putBig(&bytes, 100 + 12 * k, 4, entries[k].pixel);
-    for (int ch = 0; ch < 3; ++ch)
-      putBig(&bytes, 100 + 12 * k + 4 + 2 * size_t(ch), 2, entries[k].rgb[ch]);
-  }
+  std::vector<uint8_t> bytes =
+      testdump::x11Header({.pixmap_format = c.format,
+                           .pixmap_depth = c.depth,
+                           .pixmap_width = width,
+                           .pixmap_height = height,
+                           .byte_order = c.byteOrder,
+                           .bitmap_unit = 32,
+                           .bitmap_bit_order = c.byteOrder,
+                           .bitmap_pad = 32,
+                           .bits_per_pixel = c.bpp,
+                           .bytes_per_line = uint32_t((rowBits + 31) / 32 * 4),
+                           .visual_class = c.visual,
+                           .red_mask = c.masks[0],
+                           .green_mask = c.masks[1],
+                           .blue_mask = c.masks[2],
+                           .colormap_entries = c.count,
+                           .ncolors = c.count,
+                           .window_width = width,
+                           .window_height = height});
+  for (const Entry& e : entries)
+    testdump::append(bytes, testdump::x11ColorBig(e.pixel, e.rgb[0], e.rgb[1], e.rgb[2], 0));
   return bytes;
 }
 
@@ -336,11 +321,11 @@ TEST_P(RgbFastPaths, MatchThePerPixelRules) {
       XwdHostPixelDescription description;
       const Status described = xwdHostDescribe(file, &description);
       hkClose(file);
-      ASSERT_EQ(described, statusOk);
+      ASSERT_STATUS(described, statusOk);
       ASSERT_STREQ(description.problem, "");
       ASSERT_EQ(description.deliveredRowBytes, deliveredLength(c, width));
       XwdHostRgbConverter* converter = nullptr;
-      ASSERT_EQ(xwdHostRgbConverterCreate(&description, &palette, &converter), statusOk);
+      ASSERT_STATUS(xwdHostRgbConverterCreate(&description, &palette, &converter), statusOk);
       for (int r = 0; r < 3; ++r) {
         std::vector<uint8_t> row(size_t(description.deliveredRowBytes));
         for (uint8_t& byte : row)
@@ -354,8 +339,8 @@ TEST_P(RgbFastPaths, MatchThePerPixelRules) {
         }
         std::vector<uint8_t> got(want.size(), 0xA5);
         uint64_t undescribed = 0;
-        ASSERT_EQ(xwdHostRowToRgb(converter, row.data(), got.data(), &undescribed), statusOk);
-        EXPECT_EQ(got, want);
+        ASSERT_STATUS(xwdHostRowToRgb(converter, row.data(), got.data(), &undescribed), statusOk);
+        EXPECT_BYTES(got, want);
         EXPECT_EQ(undescribed, wantUndescribed);
       }
       xwdHostRgbConverterDestroy(converter);
@@ -365,8 +350,6 @@ TEST_P(RgbFastPaths, MatchThePerPixelRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, RgbFastPaths, testing::ValuesIn(fastCases),
-                         [](const testing::TestParamInfo<FastCase>& param) {
-                           return std::string(param.param.name);
-                         });
+                         testsupport::CaseName());
 
 }  // namespace

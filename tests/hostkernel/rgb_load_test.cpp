@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "dump_bytes.h"
+#include "expect_status.h"
 #include "host_test_support.h"
 #include "module_under_test.h"
 #include "rgb_decode_support.h"
@@ -130,9 +131,9 @@ TEST(RgbLoad, Version6ColoursThroughTheModulesPalette) {
     if (c.image.width == 1)
       c.image.width = uint32_t(c.image.pixels.size());
     const rgbtest::Decoded got = rgbtest::decode(ximage::x10File(c.image));
-    EXPECT_EQ(got.describe, statusOk);
+    EXPECT_STATUS(got.describe, statusOk);
     EXPECT_EQ(got.problem, "");
-    EXPECT_EQ(got.load, statusOk);
+    EXPECT_STATUS(got.load, statusOk);
     EXPECT_EQ(got.rows, c.image.height);
     EXPECT_EQ(got.undescribed, c.undescribed);
     std::string what;
@@ -149,11 +150,11 @@ TEST(RgbLoad, RowsLandAtTheStrideAndTotalsCoverAllRows) {
   image.colormap = {{0, 0xFF00, 0, 0}, {1, 0, 0, 0xFF00}};
   image.pixels = {0, 1, 2, 1, 0, 0, 5, 5, 1};
   const Described file(ximage::x11File(image));
-  ASSERT_EQ(file.status, statusOk);
+  ASSERT_STATUS(file.status, statusOk);
   const uint64_t stride = 13;
   bytes rgb(stride * 3, 0xEE);
   XwdHostRgbLoad result{99, 99};
-  ASSERT_EQ(file.load(rgb.data(), stride, &result), statusOk);
+  ASSERT_STATUS(file.load(rgb.data(), stride, &result), statusOk);
   EXPECT_EQ(result.rowsDelivered, 3u);
   EXPECT_EQ(result.undescribedPixels, 3u);
   const bytes red = {0xFF, 0, 0}, blue = {0, 0, 0xFF}, black = {0, 0, 0};
@@ -164,7 +165,7 @@ TEST(RgbLoad, RowsLandAtTheStrideAndTotalsCoverAllRows) {
     testdump::append(expected, part);
   EXPECT_EQ(testdump::hex(rgb), testdump::hex(expected));
   // No result record is needed.
-  EXPECT_EQ(file.load(rgb.data(), 9, nullptr), statusOk);
+  EXPECT_STATUS(file.load(rgb.data(), 9, nullptr), statusOk);
 }
 
 // Cut files: the module reports them, and the rows it delivered stay converted.
@@ -208,10 +209,10 @@ TEST(RgbLoad, ShortFilesAndFailedLoads) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Described file(c.file);
-    ASSERT_EQ(file.status, statusOk);
+    ASSERT_STATUS(file.status, statusOk);
     bytes rgb(4 * 3 * 4, 0xEE);
     XwdHostRgbLoad result{};
-    EXPECT_EQ(file.load(rgb.data(), 12, &result), c.status);
+    EXPECT_STATUS(file.load(rgb.data(), 12, &result), c.status);
     EXPECT_EQ(result.rowsDelivered, c.rows);
     // Delivered rows are converted; the others keep what they held.
     for (uint32_t y = 0; y < 4; ++y)
@@ -255,7 +256,7 @@ TEST(RgbLoad, WhatTheLoadEndsWith) {
   image.visualClass = 0;
   image.pixels.assign(16, 0);
   const Described file(ximage::x11File(image));
-  ASSERT_EQ(file.status, statusOk);
+  ASSERT_STATUS(file.status, statusOk);
   struct Case {
     const char* what;
     FltLoadEntry load;
@@ -271,8 +272,8 @@ TEST(RgbLoad, WhatTheLoadEndsWith) {
     SCOPED_TRACE(c.what);
     bytes rgb(4 * 12, 0xEE);
     XwdHostRgbLoad result{};
-    EXPECT_EQ(xwdHostLoadRgb(c.load, file.path.c_str(), &file.d, rgb.data(), 12, &result),
-              c.status);
+    EXPECT_STATUS(xwdHostLoadRgb(c.load, file.path.c_str(), &file.d, rgb.data(), 12, &result),
+                  c.status);
     EXPECT_EQ(result.rowsDelivered, c.rows);
     for (uint32_t y = 0; y < 4; ++y)
       EXPECT_EQ(rgb[12 * y + 9], y < c.rows ? 0x40 : 0xEE) << "row " << y;
@@ -285,23 +286,24 @@ TEST(RgbLoad, ArgumentsRefused) {
   image.visualClass = 0;
   image.pixels = {1, 2, 3, 4};
   const Described file(ximage::x11File(image));
-  ASSERT_EQ(file.status, statusOk);
+  ASSERT_STATUS(file.status, statusOk);
   bytes rgb(12, 0xEE);
   XwdHostRgbLoad result{};
   FltLoadEntry load = testmodule::module().load;
-  EXPECT_EQ(xwdHostLoadRgb(nullptr, file.path.c_str(), &file.d, rgb.data(), 12, &result),
-            statusNullArgument);
-  EXPECT_EQ(xwdHostLoadRgb(load, nullptr, &file.d, rgb.data(), 12, &result), statusNullArgument);
-  EXPECT_EQ(xwdHostLoadRgb(load, file.path.c_str(), nullptr, rgb.data(), 12, &result),
-            statusNullArgument);
-  EXPECT_EQ(xwdHostLoadRgb(load, file.path.c_str(), &file.d, nullptr, 12, &result),
-            statusNullArgument);
+  EXPECT_STATUS(xwdHostLoadRgb(nullptr, file.path.c_str(), &file.d, rgb.data(), 12, &result),
+                statusNullArgument);
+  EXPECT_STATUS(xwdHostLoadRgb(load, nullptr, &file.d, rgb.data(), 12, &result),
+                statusNullArgument);
+  EXPECT_STATUS(xwdHostLoadRgb(load, file.path.c_str(), nullptr, rgb.data(), 12, &result),
+                statusNullArgument);
+  EXPECT_STATUS(xwdHostLoadRgb(load, file.path.c_str(), &file.d, nullptr, 12, &result),
+                statusNullArgument);
   // A stride shorter than a row of RGB.
-  EXPECT_EQ(xwdHostLoadRgb(load, file.path.c_str(), &file.d, rgb.data(), 11, &result),
-            statusBadFormat);
+  EXPECT_STATUS(xwdHostLoadRgb(load, file.path.c_str(), &file.d, rgb.data(), 11, &result),
+                statusBadFormat);
   EXPECT_EQ(testdump::hex(rgb), testdump::hex(bytes(12, 0xEE)));
   // The module's own refusal of a file that is not there.
-  EXPECT_EQ(
+  EXPECT_STATUS(
       xwdHostLoadRgb(load, file.dir.file("missing.xwd").c_str(), &file.d, rgb.data(), 12, &result),
       statusOpenFailed);
   EXPECT_EQ(result.rowsDelivered, 0u);
@@ -320,22 +322,22 @@ TEST(RgbConverter, RowsConvertedOneByOne) {
   image.blueMask = 0x1F;
   image.pixels = {0, 0, 0};
   const Described file(ximage::x11File(image));
-  ASSERT_EQ(file.status, statusOk);
+  ASSERT_STATUS(file.status, statusOk);
   XwdHostRgbConverter* converter = nullptr;
-  ASSERT_EQ(xwdHostRgbConverterCreate(&file.d, nullptr, &converter), statusOk);
+  ASSERT_STATUS(xwdHostRgbConverterCreate(&file.d, nullptr, &converter), statusOk);
   ASSERT_NE(converter, nullptr);
   const uint8_t row[6] = {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00};  // red, green, blue
   uint8_t rgb[9] = {};
   uint64_t undescribed = 5;
-  EXPECT_EQ(xwdHostRowToRgb(converter, row, rgb, &undescribed), statusOk);
+  EXPECT_STATUS(xwdHostRowToRgb(converter, row, rgb, &undescribed), statusOk);
   EXPECT_EQ(testdump::hex(bytes(rgb, rgb + 9)), "FF 00 00 00 FF 00 00 00 FF");
   EXPECT_EQ(undescribed, 5u);
-  EXPECT_EQ(xwdHostRowToRgb(converter, row, rgb, nullptr), statusOk);
-  EXPECT_EQ(xwdHostRowToRgb(nullptr, row, rgb, nullptr), statusNullArgument);
-  EXPECT_EQ(xwdHostRowToRgb(converter, nullptr, rgb, nullptr), statusNullArgument);
-  EXPECT_EQ(xwdHostRowToRgb(converter, row, nullptr, nullptr), statusNullArgument);
-  EXPECT_EQ(xwdHostRgbConverterDestroy(converter), statusOk);
-  EXPECT_EQ(xwdHostRgbConverterDestroy(nullptr), statusOk);
+  EXPECT_STATUS(xwdHostRowToRgb(converter, row, rgb, nullptr), statusOk);
+  EXPECT_STATUS(xwdHostRowToRgb(nullptr, row, rgb, nullptr), statusNullArgument);
+  EXPECT_STATUS(xwdHostRowToRgb(converter, nullptr, rgb, nullptr), statusNullArgument);
+  EXPECT_STATUS(xwdHostRowToRgb(converter, row, nullptr, nullptr), statusNullArgument);
+  EXPECT_STATUS(xwdHostRgbConverterDestroy(converter), statusOk);
+  EXPECT_STATUS(xwdHostRgbConverterDestroy(nullptr), statusOk);
 }
 
 TEST(RgbConverter, UndescribedValuesAddToTheCount) {
@@ -344,13 +346,13 @@ TEST(RgbConverter, UndescribedValuesAddToTheCount) {
   image.colormap = {{0, 0x8000, 0x8000, 0x8000}};
   image.pixels = {0, 0, 0, 0};
   const Described file(ximage::x11File(image));
-  ASSERT_EQ(file.status, statusOk);
+  ASSERT_STATUS(file.status, statusOk);
   XwdHostRgbConverter* converter = nullptr;
-  ASSERT_EQ(xwdHostRgbConverterCreate(&file.d, nullptr, &converter), statusOk);
+  ASSERT_STATUS(xwdHostRgbConverterCreate(&file.d, nullptr, &converter), statusOk);
   const uint8_t row[4] = {0, 1, 0, 200};
   uint8_t rgb[12];
   uint64_t undescribed = 1;
-  EXPECT_EQ(xwdHostRowToRgb(converter, row, rgb, &undescribed), statusOk);
+  EXPECT_STATUS(xwdHostRowToRgb(converter, row, rgb, &undescribed), statusOk);
   EXPECT_EQ(undescribed, 3u);
   EXPECT_EQ(testdump::hex(bytes(rgb, rgb + 12)), "80 80 80 00 00 00 80 80 80 00 00 00");
   xwdHostRgbConverterDestroy(converter);
@@ -364,7 +366,7 @@ TEST(RgbConverter, Version6PaletteFromTheCaller) {
   image.width = 4;
   image.pixels = {0, 1, 2, 3};
   const Described file(ximage::x10File(image));
-  ASSERT_EQ(file.status, statusOk);
+  ASSERT_STATUS(file.status, statusOk);
   const uint8_t row[4] = {0x1B, 0, 0, 0};  // 0, 1, 2, 3
   uint8_t rgb[12];
 
@@ -377,29 +379,30 @@ TEST(RgbConverter, Version6PaletteFromTheCaller) {
   palette.colors[1] = {0x11, 0x12, 0x13, 0};
   palette.colors[2] = {0x21, 0x22, 0x23, 0};
   XwdHostRgbConverter* converter = nullptr;
-  ASSERT_EQ(xwdHostRgbConverterCreate(&file.d, &palette, &converter), statusOk);
+  ASSERT_STATUS(xwdHostRgbConverterCreate(&file.d, &palette, &converter), statusOk);
   uint64_t undescribed = 0;
-  EXPECT_EQ(xwdHostRowToRgb(converter, row, rgb, &undescribed), statusOk);
+  EXPECT_STATUS(xwdHostRowToRgb(converter, row, rgb, &undescribed), statusOk);
   EXPECT_EQ(testdump::hex(bytes(rgb, rgb + 12)), "03 02 01 13 12 11 23 22 21 00 00 00");
   EXPECT_EQ(undescribed, 1u);
   xwdHostRgbConverterDestroy(converter);
 
-  ASSERT_EQ(xwdHostRgbConverterCreate(&file.d, nullptr, &converter), statusOk);
-  EXPECT_EQ(xwdHostRowToRgb(converter, row, rgb, nullptr), statusOk);
+  ASSERT_STATUS(xwdHostRgbConverterCreate(&file.d, nullptr, &converter), statusOk);
+  EXPECT_STATUS(xwdHostRowToRgb(converter, row, rgb, nullptr), statusOk);
   EXPECT_EQ(testdump::hex(bytes(rgb, rgb + 12)), "00 00 00 55 55 55 AA AA AA FF FF FF");
   xwdHostRgbConverterDestroy(converter);
 }
 
 TEST(RgbConverter, ArgumentsRefused) {
   XwdHostRgbConverter* converter = reinterpret_cast<XwdHostRgbConverter*>(&converter);
-  EXPECT_EQ(xwdHostRgbConverterCreate(nullptr, nullptr, &converter), statusNullArgument);
+  EXPECT_STATUS(xwdHostRgbConverterCreate(nullptr, nullptr, &converter), statusNullArgument);
   EXPECT_EQ(converter, nullptr);
   XwdHostPixelDescription d;
   std::memset(&d, 0, sizeof d);
-  EXPECT_EQ(xwdHostRgbConverterCreate(&d, nullptr, nullptr), statusNullArgument);
+  EXPECT_STATUS(xwdHostRgbConverterCreate(&d, nullptr, nullptr), statusNullArgument);
   std::strcpy(d.problem, "pixmap_depth 0");
   converter = reinterpret_cast<XwdHostRgbConverter*>(&converter);
-  EXPECT_EQ(xwdHostRgbConverterCreate(&d, nullptr, &converter), xwdHostStatusInconsistentHeader);
+  EXPECT_STATUS(xwdHostRgbConverterCreate(&d, nullptr, &converter),
+                xwdHostStatusInconsistentHeader);
   EXPECT_EQ(converter, nullptr);
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "expect_status.h"
 #include "rgb_decode_support.h"
 #include "x_image_writer.h"
 
@@ -116,9 +117,9 @@ TEST(RgbZPixmap, EveryDepthAndOrderGivesBackThePixels) {
             image.colormap.push_back({k, 0x1234, 0x5678, 0x9ABC});
 
         const rgbtest::Decoded got = rgbtest::decode(ximage::x11File(image));
-        EXPECT_EQ(got.describe, statusOk);
+        EXPECT_STATUS(got.describe, statusOk);
         EXPECT_EQ(got.problem, "");
-        EXPECT_EQ(got.load, statusOk);
+        EXPECT_STATUS(got.load, statusOk);
         EXPECT_EQ(got.rows, image.height);
         EXPECT_EQ(got.undescribed, 0u);
         std::string what;
@@ -154,7 +155,7 @@ TEST(RgbZPixmap, TrueColourWithoutMasksTakesTheServersSplit) {
     for (uint32_t v : image.pixels)
       expected.push_back(rgbtest::linear(v, c.implied));
     const rgbtest::Decoded got = rgbtest::decode(ximage::x11File(image));
-    EXPECT_EQ(got.load, statusOk) << got.problem;
+    EXPECT_STATUS(got.load, statusOk) << got.problem;
     EXPECT_EQ(got.notes, uint32_t(xwdHostNoteNoMasks));
     std::string what;
     EXPECT_EQ(rgbtest::firstDifference(got.rgb, expected, &what), -1) << what;

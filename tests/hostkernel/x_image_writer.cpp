@@ -74,26 +74,25 @@ std::vector<uint8_t> imageData(const Image& image) {
 }
 
 std::vector<uint8_t> x11File(const Image& image) {
-  testdump::X11Fields f;
-  f.header_size = uint32_t(100 + image.nameBytes.size());
-  f.pixmap_format = image.format;
-  f.pixmap_depth = image.depth;
-  f.pixmap_width = image.width;
-  f.pixmap_height = image.height;
-  f.byte_order = image.byteOrder;
-  f.bitmap_unit = image.bitmapUnit;
-  f.bitmap_bit_order = image.bitOrder;
-  f.bitmap_pad = image.bitmapPad;
-  f.bits_per_pixel = image.bitsPerPixel;
-  f.bytes_per_line = lineBytes(image);
-  f.visual_class = image.visualClass;
-  f.red_mask = image.redMask;
-  f.green_mask = image.greenMask;
-  f.blue_mask = image.blueMask;
-  f.colormap_entries = uint32_t(image.colormap.size());
-  f.ncolors = uint32_t(image.colormap.size());
-  f.window_width = image.width;
-  f.window_height = image.height;
+  testdump::X11Fields f{.header_size = uint32_t(100 + image.nameBytes.size()),
+                        .pixmap_format = image.format,
+                        .pixmap_depth = image.depth,
+                        .pixmap_width = image.width,
+                        .pixmap_height = image.height,
+                        .byte_order = image.byteOrder,
+                        .bitmap_unit = image.bitmapUnit,
+                        .bitmap_bit_order = image.bitOrder,
+                        .bitmap_pad = image.bitmapPad,
+                        .bits_per_pixel = image.bitsPerPixel,
+                        .bytes_per_line = lineBytes(image),
+                        .visual_class = image.visualClass,
+                        .red_mask = image.redMask,
+                        .green_mask = image.greenMask,
+                        .blue_mask = image.blueMask,
+                        .colormap_entries = uint32_t(image.colormap.size()),
+                        .ncolors = uint32_t(image.colormap.size()),
+                        .window_width = image.width,
+                        .window_height = image.height};
   std::vector<uint8_t> file = testdump::x11Header(f);
   for (size_t k = 0; k < image.nameBytes.size(); ++k)
     file[100 + k] = uint8_t(image.nameBytes[k]);
@@ -104,16 +103,15 @@ std::vector<uint8_t> x11File(const Image& image) {
 }
 
 std::vector<uint8_t> x10File(const Image6& image) {
-  testdump::X10Fields f;
-  f.header_size = uint32_t(40 + image.nameBytes.size());
-  f.display_type = image.displayType;
-  f.display_planes = image.planes;
-  f.pixmap_format = image.format;
-  f.pixmap_width = int32_t(image.width);
-  f.pixmap_height = int32_t(image.height);
-  f.window_width = uint16_t(image.width);
-  f.window_height = uint16_t(image.height);
-  f.window_ncolors = int16_t(image.colormap.size());
+  testdump::X10Fields f{.header_size = uint32_t(40 + image.nameBytes.size()),
+                        .display_type = image.displayType,
+                        .display_planes = image.planes,
+                        .pixmap_format = image.format,
+                        .pixmap_width = int32_t(image.width),
+                        .pixmap_height = int32_t(image.height),
+                        .window_width = uint16_t(image.width),
+                        .window_height = uint16_t(image.height),
+                        .window_ncolors = int16_t(image.colormap.size())};
   std::vector<uint8_t> file = testdump::x10Header(f);
   for (size_t k = 0; k < image.nameBytes.size(); ++k)
     file[40 + k] = uint8_t(image.nameBytes[k]);

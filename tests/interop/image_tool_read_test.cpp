@@ -9,12 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include "case_names.h"
+#include "expect_status.h"
 #include "peer_images.h"
 #include "peer_programs.h"
 #include "x_clients.h"
 #include "xvfb_server.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using interop::Outcome;
 using interop::Reader;
@@ -92,10 +96,6 @@ struct ToolCase {
   // oracle: xwud shows the file as the tool reads it.
   const char* note = "";
 };
-
-std::ostream& operator<<(std::ostream& out, const ToolCase& c) {
-  return out << c.name;
-}
 
 using W = Writer;
 using S = Source;
@@ -336,10 +336,10 @@ TEST_P(ImageToolFile, ReadsTheKnownPicture) {
       << (mine.image.rgb.empty() ? mine.error : interop::worstPixel(mine.image, known));
   const std::string note = c.note;
   if (c.tool == refused) {
-    EXPECT_EQ(mine.status, xwdHostStatusInconsistentHeader);
+    EXPECT_STATUS(mine.status, xwdHostStatusInconsistentHeader);
     EXPECT_NE(mine.report.problem.find(note), std::string::npos) << mine.report.problem;
   } else {
-    EXPECT_EQ(mine.status, statusOk) << mine.error;
+    EXPECT_STATUS(mine.status, statusOk) << mine.error;
     EXPECT_EQ(mine.report.undescribedPixels, 0u);
   }
   if (note == "xwud") {
@@ -356,9 +356,7 @@ TEST_P(ImageToolFile, ReadsTheKnownPicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, ImageToolFile, testing::ValuesIn(toolCases),
-                         [](const testing::TestParamInfo<ToolCase>& param) {
-                           return std::string(param.param.name);
-                         });
+                         testsupport::CaseName());
 
 // Every pixel format FFmpeg's XWD encoder takes is a case.
 TEST(FfmpegFormats, EveryFormatTheEncoderTakesIsACase) {

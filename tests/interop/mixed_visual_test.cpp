@@ -5,6 +5,8 @@
 // tool has to read right.
 #include <gtest/gtest.h>
 
+#include "case_names.h"
+#include "expect_status.h"
 #include "painted_screen.h"
 #include "peer_images.h"
 #include "peer_programs.h"
@@ -12,6 +14,8 @@
 #include "xvfb_server.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using interop::Outcome;
 using interop::Precision;
@@ -41,10 +45,6 @@ struct MixedCase {
   bool rootAsPixels;
   Outcome peers[4];  // xwdtopnm, ImageMagick, GraphicsMagick, FFmpeg on the root dump
 };
-
-std::ostream& operator<<(std::ostream& out, const MixedCase& c) {
-  return out << c.name;
-}
 
 constexpr Precision full{}, grey{true};
 
@@ -148,7 +148,7 @@ TEST_P(MixedVisualDump, ReadsEveryWindowInItsOwnVisual) {
   // The screen: xwd's several-visual form, 24-bit pixels 3 bytes apart in
   // rows of 4 bytes a pixel.
   const interop::ReadResult mine = interop::readXwd(Reader::module, root, scratch);
-  ASSERT_EQ(mine.status, statusOk) << mine.error;
+  ASSERT_STATUS(mine.status, statusOk) << mine.error;
   EXPECT_EQ(mine.header.depth, 24u);
   EXPECT_EQ(mine.header.bitsPerPixel, 24u);
   EXPECT_EQ(mine.header.bytesPerLine, 4u * interop::screenWidth);
@@ -181,8 +181,6 @@ TEST_P(MixedVisualDump, ReadsEveryWindowInItsOwnVisual) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, MixedVisualDump, testing::ValuesIn(mixedCases),
-                         [](const testing::TestParamInfo<MixedCase>& param) {
-                           return std::string(param.param.name);
-                         });
+                         testsupport::CaseName());
 
 }  // namespace

@@ -2,12 +2,17 @@
 // read by the independent XWD readers and shown by xwud.
 #include <gtest/gtest.h>
 
+#include "case_names.h"
+#include "dump_bytes.h"
+#include "expect_status.h"
 #include "peer_images.h"
 #include "peer_programs.h"
 #include "x_clients.h"
 #include "xvfb_server.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using interop::Outcome;
 using interop::Reader;
@@ -44,10 +49,6 @@ struct WriteCase {
   int xwudDepth = 24;
 };
 
-std::ostream& operator<<(std::ostream& out, const WriteCase& c) {
-  return out << c.name;
-}
-
 // clang-format off
 const WriteCase writeCases[] = {
     {"v7_1bit", 7, 1, {close, close, close, wrong}, "win_name_size", exact},
@@ -81,11 +82,8 @@ std::string withWindowName(const std::string& file) {
   if (bytes.size() < 100)
     return "";
   const std::string name = "named";
-  uint32_t size =
-      uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
-  size += uint32_t(name.size()) + 1;
-  for (int k = 0; k < 4; ++k)
-    bytes[size_t(k)] = uint8_t(size >> (24 - 8 * k));
+  testdump::editX11Header(
+      bytes, [&](testdump::X11Fields& f) { f.header_size += uint32_t(name.size()) + 1; });
   bytes.insert(bytes.begin() + 100, name.size() + 1, 0);
   std::copy(name.begin(), name.end(), bytes.begin() + 100);
   const std::string named = file + ".named.xwd";
@@ -112,9 +110,7 @@ TEST_P(ModuleFile, ReadByIndependentReaders) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, ModuleFile, testing::ValuesIn(writeCases),
-                         [](const testing::TestParamInfo<WriteCase>& param) {
-                           return std::string(param.param.name);
-                         });
+                         testsupport::CaseName());
 
 // xwud shows a dump the X server wrote, refuses every file of the tool (they
 // carry no window name, header_size 100, or are version 6), and shows the
@@ -136,7 +132,7 @@ TEST(Xwud, RefusesTheToolsFilesForTheirMissingWindowName) {
   const std::string dump = scratch.file("screen.xwd");
   ASSERT_EQ(interop::runXwd(server.display(), {"-root"}, dump), "");
   const interop::ReadResult dumped = interop::readXwd(Reader::module, dump, scratch);
-  ASSERT_EQ(dumped.status, statusOk);
+  ASSERT_STATUS(dumped.status, statusOk);
   const interop::ReadResult control = interop::showWithXwud(server, dump, scratch);
   EXPECT_EQ(interop::compareImages(control.image, dumped.image, 0), Outcome::exact)
       << control.error;

@@ -1,4 +1,5 @@
 #include "peer_images.h"
+#include "expect_status.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -164,7 +165,7 @@ ReadResult readXwd(Reader reader, const std::string& path, const TempDir& scratc
     result.header = info.pixels;
     if (result.status != statusOk) {
       result.image = RgbImage{};
-      result.error = "status " + std::to_string(result.status) +
+      result.error = testsupport::statusText(result.status) +
                      (result.report.problem.empty() ? "" : ": " + result.report.problem);
     }
     return result;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_names.h"
 #include "painted_screen.h"
 #include "peer_images.h"
 #include "peer_programs.h"
@@ -12,6 +13,8 @@
 #include "xvfb_server.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using interop::Outcome;
 using interop::Precision;
@@ -33,10 +36,6 @@ struct ScreenCase {
   // Each peer's reading of the root dump: ZPixmap, then XYPixmap.
   Outcome peerZ[4], peerXY[4];
 };
-
-std::ostream& operator<<(std::ostream& out, const ScreenCase& c) {
-  return out << c.name;
-}
 
 constexpr Precision full{}, grey{true}, cube332{false, 3, 3, 2}, rgb555{false, 5, 5, 5},
     rgb565{false, 5, 6, 5};
@@ -128,9 +127,7 @@ TEST_P(XServerDump, ReadsThePaintedScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, XServerDump, testing::ValuesIn(screenCases),
-                         [](const testing::TestParamInfo<ScreenCase>& param) {
-                           return std::string(param.param.name);
-                         });
+                         testsupport::CaseName());
 
 // The cases cover every visual class the server offers at each screen depth.
 TEST(XServerVisuals, EveryClassOfferedIsACase) {

@@ -8,11 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
+#include "expect_bytes.h"
+#include "expect_status.h"
 #include "fake_kernel.h"
 #include "load_harness.h"
 #include "save_scripted_host.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using testdump::X10Fields;
 using testdump::X11Fields;
@@ -24,10 +29,6 @@ struct LoadCase {
   std::vector<uint8_t> file;
   uint32_t rowBytes;  // what each delivered row holds
 };
-void PrintTo(const LoadCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 std::vector<std::vector<uint8_t>> x11Colors(uint32_t count) {
   std::vector<std::vector<uint8_t>> colors;
   for (uint32_t k = 0; k < count; ++k)
@@ -45,18 +46,18 @@ std::vector<std::vector<uint8_t>> x10Colors(int count) {
 // Version 7 row layout: ZPixmap of the given bits per pixel, or XYBitmap.
 LoadCase x11Rows(const char* name, uint32_t format, uint32_t depth, uint32_t bits, uint32_t ncolors,
                  uint32_t visual, uint32_t byteOrder = 1) {
-  X11Fields f;
-  f.pixmap_format = format;
-  f.pixmap_depth = depth;
-  f.bits_per_pixel = bits;
-  f.pixmap_width = 5;
-  f.pixmap_height = height;
-  f.byte_order = byteOrder;
-  f.bitmap_unit = format == 0 ? 32 : 8;
-  f.bitmap_pad = 32;
-  f.bytes_per_line = (5 * bits + 31) / 32 * 4;
-  f.visual_class = visual;
-  f.ncolors = f.colormap_entries = ncolors;
+  X11Fields f{.pixmap_format = format,
+              .pixmap_depth = depth,
+              .pixmap_width = 5,
+              .pixmap_height = height,
+              .byte_order = byteOrder,
+              .bitmap_unit = format == 0 ? 32u : 8u,
+              .bitmap_pad = 32,
+              .bits_per_pixel = bits,
+              .bytes_per_line = (5 * bits + 31) / 32 * 4,
+              .visual_class = visual,
+              .colormap_entries = ncolors,
+              .ncolors = ncolors};
   return {name,
           loadtest::dumpFile(testdump::x11Header(f), x11Colors(ncolors),
                              loadtest::counting(f.bytes_per_line * height, 0x40)),
@@ -64,9 +65,7 @@ LoadCase x11Rows(const char* name, uint32_t format, uint32_t depth, uint32_t bit
 }
 
 LoadCase x11Planes(const char* name, uint32_t depth, uint32_t ncolors) {
-  X11Fields f;
-  f.pixmap_format = 1;
-  f.pixmap_depth = f.bits_per_pixel = depth;
+  X11Fields f{.pixmap_format = 1, .pixmap_depth = depth, .bits_per_pixel = depth};
   f.pixmap_width = 40;  // two words per plane row
   f.pixmap_height = height;
   f.bytes_per_line = 8;
@@ -79,13 +78,12 @@ LoadCase x11Planes(const char* name, uint32_t depth, uint32_t ncolors) {
 
 LoadCase x10(const char* name, uint32_t format, int32_t planes, int16_t ncolors,
              int32_t displayType) {
-  X10Fields f;
-  f.pixmap_format = format;
-  f.display_planes = planes;
-  f.display_type = displayType;
-  f.pixmap_width = 9;
-  f.pixmap_height = int32_t(height);
-  f.window_ncolors = ncolors;
+  X10Fields f{.display_type = displayType,
+              .display_planes = planes,
+              .pixmap_format = format,
+              .pixmap_width = 9,
+              .pixmap_height = int32_t(height),
+              .window_ncolors = ncolors};
   uint32_t rowBytes = (9 * uint32_t(planes) + 31) / 32 * 4;
   uint32_t dataBytes = format == 1 ? rowBytes * height : uint32_t(planes) * 4 * height;
   return {name,
@@ -138,7 +136,7 @@ class LoadFaultSweep : public loadtest::LoadTest, public testing::WithParamInter
   // The unfailed load: its rows, and how many blocks and reads it takes.
   void SetUp() override {
     loadtest::LoadTest::SetUp();
-    ASSERT_EQ(run(GetParam().file, GetParam().rowBytes), statusOk);
+    ASSERT_STATUS(run(GetParam().file, GetParam().rowBytes), statusOk);
     ASSERT_EQ(sink.rows.size(), height);
     whole = sink.rows;
     allocs = fake::kernel().allocCalls;
@@ -150,7 +148,7 @@ class LoadFaultSweep : public loadtest::LoadTest, public testing::WithParamInter
   void expectCleanStop(const std::string& what, size_t faultIndex) {
     ASSERT_LE(sink.rows.size(), whole.size()) << what;
     for (size_t k = 0; k < sink.rows.size(); ++k)
-      EXPECT_EQ(sink.rows[k], whole[k]) << what << ", row " << k;
+      EXPECT_BYTES(sink.rows[k], whole[k]) << what << ", row " << k;
     EXPECT_FALSE(rowAfter(faultIndex)) << what << ": a row after the fault";
     EXPECT_EQ(fake::leftovers(), "") << what;
   }
@@ -166,7 +164,7 @@ TEST_P(LoadFaultSweep, EveryAllocationFailureGivesNoMemory) {
     fake::kernel().faults.failAllocAt = n;
     Status status = run(GetParam().file, GetParam().rowBytes);
     std::string what = "allocation " + std::to_string(n);
-    EXPECT_EQ(status, statusNoMemory) << what;
+    EXPECT_STATUS(status, statusNoMemory) << what;
     expectCleanStop(what, nthCall(fake::Service::alloc, n));
   }
 }
@@ -184,26 +182,22 @@ TEST_P(LoadFaultSweep, EveryShortReadGivesReadFailed) {
       ASSERT_LT(index, fake::kernel().calls.size()) << what;
       const fake::Call& read = fake::kernel().calls[index];
       if (uint64_t(read.result) == read.args[1]) {
-        EXPECT_EQ(status, statusOk) << what << " was not short";
+        EXPECT_STATUS(status, statusOk) << what << " was not short";
         continue;
       }
-      EXPECT_EQ(status, statusReadFailed) << what;
+      EXPECT_STATUS(status, statusReadFailed) << what;
       expectCleanStop(what, index);
     }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LoadFaultSweep, testing::ValuesIn(loadCases()),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         testsupport::CaseName());
 
 struct SaveCase {
   const char* name;
   int32_t formatCode, bits;
 };
-void PrintTo(const SaveCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 const SaveCase saveCases[] = {
     {"X11Depth1", formatX11Dump, 1},       {"X11Depth4", formatX11Dump, 4},
     {"X11Depth8", formatX11Dump, 8},       {"X11Depth16", formatX11Dump, 16},
@@ -217,7 +211,7 @@ class SaveFaultSweep : public testing::TestWithParam<SaveCase> {
  protected:
   void SetUp() override {
     fake::reset();
-    ASSERT_EQ(run(), statusOk);
+    ASSERT_STATUS(run(), statusOk);
     whole = fake::kernel().files["out.xwd"];
     allocs = fake::kernel().allocCalls;
     writes = fake::kernel().writeCalls;
@@ -260,7 +254,7 @@ TEST_P(SaveFaultSweep, EveryAllocationFailureGivesNoMemory) {
     fake::reset();
     fake::kernel().faults.failAllocAt = n;
     std::string what = "allocation " + std::to_string(n);
-    EXPECT_EQ(run(), statusNoMemory) << what;
+    EXPECT_STATUS(run(), statusNoMemory) << what;
     expectCleanStop(what, 0);
     EXPECT_TRUE(save.eventsOf(savehost::Callback::fetch).empty()) << what;
   }
@@ -273,7 +267,7 @@ TEST_P(SaveFaultSweep, EveryShortWriteGivesWriteFailed) {
       fake::kernel().faults.shortWriteAt = n;
       fake::kernel().faults.shortWriteKeep = keep;
       std::string what = "write " + std::to_string(n) + " keeping " + std::to_string(keep);
-      EXPECT_EQ(run(), statusWriteFailed) << what;
+      EXPECT_STATUS(run(), statusWriteFailed) << what;
       // Everything before the short write, then what it kept.
       size_t length = 0;
       for (const fake::Call& call : fake::callsOf(fake::Service::write))
@@ -290,6 +284,6 @@ TEST_P(SaveFaultSweep, EveryShortWriteGivesWriteFailed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, SaveFaultSweep, testing::ValuesIn(saveCases),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         testsupport::CaseName());
 
 }  // namespace

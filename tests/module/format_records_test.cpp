@@ -10,20 +10,10 @@
 #include "colormap.h"
 #include "dump_bytes.h"
 #include "dump_records.h"
+#include "expect_status.h"
 #include "fake_kernel.h"
 
 namespace {
-
-// The books once the host has closed its own files: nothing left, nothing
-// freed twice.
-std::string booksBesideHostFiles() {
-  std::vector<FileHandle> open;
-  for (const auto& [handle, file] : fake::kernel().openFiles)
-    open.push_back(handle);
-  for (FileHandle handle : open)
-    hkClose(handle);
-  return fake::leftovers();
-}
 
 using testdump::hex;
 
@@ -50,7 +40,7 @@ class FormatRoutines : public ::testing::Test {
   void SetUp() override { fake::reset(); }
   void TearDown() override {
     expectToolsPaths();
-    EXPECT_EQ(booksBesideHostFiles(), "");
+    EXPECT_EQ(fake::leftoversBesideHostFiles(), "");
     fake::reset();
   }
 };
@@ -88,9 +78,9 @@ TEST_F(FormatRoutines, EachConversionIsItsOwnInverseThroughOneScratchBlock) {
     alignas(8) uint8_t record[100];
     std::vector<uint8_t> original = counting(c.size);
     std::memcpy(record, original.data(), c.size);
-    ASSERT_EQ(c.swap(record), statusOk);
-    EXPECT_NE(bytesOf(record, c.size), original);
-    ASSERT_EQ(c.swap(record), statusOk);
+    ASSERT_STATUS(c.swap(record), statusOk);
+    EXPECT_NE(hex(bytesOf(record, c.size)), hex(original));
+    ASSERT_STATUS(c.swap(record), statusOk);
     EXPECT_EQ(hex(bytesOf(record, c.size)), hex(original));
 
     // One block of the record's size per conversion, freed before it returns.
@@ -101,7 +91,7 @@ TEST_F(FormatRoutines, EachConversionIsItsOwnInverseThroughOneScratchBlock) {
     EXPECT_EQ(calls[0].args[0] * calls[0].args[1], c.size);
     EXPECT_EQ(calls[1].args[0], uint64_t(calls[0].result));
     expectToolsPaths();
-    EXPECT_EQ(booksBesideHostFiles(), "");
+    EXPECT_EQ(fake::leftoversBesideHostFiles(), "");
   }
 }
 
@@ -113,26 +103,25 @@ TEST_F(FormatRoutines, EachConversionLeavesTheRecordAsItWasWithoutAScratchBlock)
     alignas(8) uint8_t record[100];
     std::vector<uint8_t> original = counting(c.size);
     std::memcpy(record, original.data(), c.size);
-    EXPECT_EQ(c.swap(record), statusNoMemory);
+    EXPECT_STATUS(c.swap(record), statusNoMemory);
     EXPECT_EQ(hex(bytesOf(record, c.size)), hex(original));
     EXPECT_TRUE(fake::callsOf(fake::Service::free).empty());
-    EXPECT_EQ(booksBesideHostFiles(), "");
+    EXPECT_EQ(fake::leftoversBesideHostFiles(), "");
   }
 }
 
 TEST_F(FormatRoutines, SwapX11HeaderBringsEveryFieldToMemoryOrder) {
-  testdump::X11Fields f;
-  f.header_size = 100;
-  f.pixmap_width = 0x01020304;
-  f.byte_order = 0;
-  f.bytes_per_line = 0xA0B0C0D0;
-  f.ncolors = 256;
-  f.window_bdrwidth = 0xFEDCBA98;
+  testdump::X11Fields f{.header_size = 100,
+                        .pixmap_width = 0x01020304,
+                        .byte_order = 0,
+                        .bytes_per_line = 0xA0B0C0D0,
+                        .ncolors = 256,
+                        .window_bdrwidth = 0xFEDCBA98};
   std::vector<uint8_t> file = testdump::x11Header(f);
   EXPECT_EQ(hex({file.begin(), file.begin() + 8}), "00 00 00 64 00 00 00 07");
   xwd::X11DumpHeader header;
   std::memcpy(&header, file.data(), sizeof header);
-  ASSERT_EQ(xwd::swapX11Header(&header), statusOk);
+  ASSERT_STATUS(xwd::swapX11Header(&header), statusOk);
   EXPECT_EQ(header.header_size, 100u);
   EXPECT_EQ(header.file_version, 7u);
   EXPECT_EQ(header.pixmap_width, 0x01020304u);
@@ -143,13 +132,14 @@ TEST_F(FormatRoutines, SwapX11HeaderBringsEveryFieldToMemoryOrder) {
 }
 
 TEST_F(FormatRoutines, SwapX10HeaderExchangesTheSixteenBitFieldsAsSixteenBits) {
-  std::vector<uint8_t> file = testdump::x10Header({.pixmap_width = 0x00ABCDEF});
-  file[28] = 0x00, file[29] = 0x02;  // window_width
-  file[36] = 0x12, file[37] = 0x34;  // window_bdrwidth
-  file[38] = 0x01, file[39] = 0x00;  // window_ncolors
+  std::vector<uint8_t> file = testdump::x10Header({.pixmap_width = 0x00ABCDEF,
+                                                   .window_width = 2,
+                                                   .window_bdrwidth = 0x1234,
+                                                   .window_ncolors = 256});
+  EXPECT_EQ(hex({file.begin() + 28, file.end()}), "00 02 00 02 00 00 00 00 12 34 01 00");
   xwd::X10DumpHeader header;
   std::memcpy(&header, file.data(), sizeof header);
-  ASSERT_EQ(xwd::swapX10Header(&header), statusOk);
+  ASSERT_STATUS(xwd::swapX10Header(&header), statusOk);
   EXPECT_EQ(header.header_size, 40u);
   EXPECT_EQ(header.file_version, 6u);
   EXPECT_EQ(header.pixmap_width, 0x00ABCDEF);
@@ -157,9 +147,10 @@ TEST_F(FormatRoutines, SwapX10HeaderExchangesTheSixteenBitFieldsAsSixteenBits) {
   EXPECT_EQ(header.window_bdrwidth, 0x1234);
   EXPECT_EQ(header.window_ncolors, 256);
 
-  file[38] = 0xFF, file[39] = 0xFE;
+  testdump::editX10Header(file, [](testdump::X10Fields& f) { f.window_ncolors = -2; });
+  EXPECT_EQ(hex({file.begin() + 38, file.end()}), "FF FE");
   std::memcpy(&header, file.data(), sizeof header);
-  ASSERT_EQ(xwd::swapX10Header(&header), statusOk);
+  ASSERT_STATUS(xwd::swapX10Header(&header), statusOk);
   EXPECT_EQ(header.window_ncolors, -2) << "a signed count";
 }
 
@@ -167,7 +158,7 @@ TEST_F(FormatRoutines, SwapX11ColorEntryLeavesFlagsAndPadInPlace) {
   const uint8_t file[12] = {0x01, 0, 0, 0, 0x33, 0, 0x22, 0, 0x11, 0, 0x07, 0x00};
   xwd::X11ColorEntry entry;
   std::memcpy(&entry, file, sizeof entry);
-  ASSERT_EQ(xwd::swapX11ColorEntry(&entry), statusOk);
+  ASSERT_STATUS(xwd::swapX11ColorEntry(&entry), statusOk);
   EXPECT_EQ(entry.pixel, 1u << 24);
   EXPECT_EQ(entry.red, 0x3300);
   EXPECT_EQ(entry.green, 0x2200);
@@ -225,7 +216,7 @@ TEST_F(FormatRoutines, Version7EntriesConvertUnderBothDefinedByteOrders) {
     xwd::X11DumpHeader header = x11Memory(120, c.byteOrder, c.ncolors);
     xwd::X11ColorEntry read[3];
     std::memset(read, 0xEE, sizeof read);
-    ASSERT_EQ(xwd::readColormap(read, &header, file, 12), statusOk);
+    ASSERT_STATUS(xwd::readColormap(read, &header, file, 12), statusOk);
     const uint32_t pixels[] = {1, 2, 0x02000000};
     for (uint32_t k = 0; k < c.ncolors; ++k) {
       SCOPED_TRACE(k);
@@ -250,7 +241,7 @@ TEST_F(FormatRoutines, Version7EntriesConvertUnderBothDefinedByteOrders) {
       std::memset(untouched, 0xEE, sizeof untouched);
       EXPECT_EQ(std::memcmp(&read[c.ncolors], untouched, 12), 0) << "no more than ncolors";
     }
-    EXPECT_EQ(booksBesideHostFiles(), "");
+    EXPECT_EQ(fake::leftoversBesideHostFiles(), "");
   }
 }
 
@@ -265,12 +256,12 @@ TEST_F(FormatRoutines, Version7EntriesUnderAnUndefinedByteOrderStayAsStored) {
     FileHandle file = openBytes(x11File(100, entries));
     xwd::X11DumpHeader header = x11Memory(100, byteOrder, 2);
     xwd::X11ColorEntry read[2];
-    ASSERT_EQ(xwd::readColormap(read, &header, file, 12), statusOk);
+    ASSERT_STATUS(xwd::readColormap(read, &header, file, 12), statusOk);
     EXPECT_EQ(hex(bytesOf(&read[0], 12)), hex(entries[0]));
     EXPECT_EQ(hex(bytesOf(&read[1], 12)), hex(entries[1]));
     EXPECT_TRUE(fake::callsOf(fake::Service::alloc).empty());
     EXPECT_EQ(fake::callsOf(fake::Service::read).size(), 2u);
-    EXPECT_EQ(booksBesideHostFiles(), "");
+    EXPECT_EQ(fake::leftoversBesideHostFiles(), "");
   }
 }
 
@@ -284,7 +275,7 @@ TEST_F(FormatRoutines, Version6EntriesAlwaysConvert) {
   header.file_version = 6;
   header.window_ncolors = 2;
   xwd::X10ColorEntry read[2];
-  ASSERT_EQ(xwd::readColormap(read, &header, file, 8), statusOk);
+  ASSERT_STATUS(xwd::readColormap(read, &header, file, 8), statusOk);
   EXPECT_EQ(read[0].pixel, 5);
   EXPECT_EQ(read[0].red, 0x1234);
   EXPECT_EQ(read[0].green, 0x5678);
@@ -310,10 +301,10 @@ TEST_F(FormatRoutines, Version6CountsOfZeroOrLessReadNothing) {
     header.window_ncolors = ncolors;
     uint8_t buffer[16];
     std::memset(buffer, 0xEE, sizeof buffer);
-    EXPECT_EQ(xwd::readColormap(buffer, &header, file, 8), statusOk);
+    EXPECT_STATUS(xwd::readColormap(buffer, &header, file, 8), statusOk);
     EXPECT_TRUE(fake::callsOf(fake::Service::read).empty());
     EXPECT_EQ(buffer[0], 0xEE);
-    EXPECT_EQ(booksBesideHostFiles(), "");
+    EXPECT_EQ(fake::leftoversBesideHostFiles(), "");
   }
 }
 
@@ -325,11 +316,11 @@ TEST_F(FormatRoutines, OtherEntrySizesReadNothing) {
     xwd::X11DumpHeader header = x11Memory(100, 1, 1);
     uint8_t buffer[16];
     std::memset(buffer, 0xEE, sizeof buffer);
-    EXPECT_EQ(xwd::readColormap(buffer, &header, file, size), statusOk);
+    EXPECT_STATUS(xwd::readColormap(buffer, &header, file, size), statusOk);
     EXPECT_TRUE(fake::callsOf(fake::Service::read).empty());
     EXPECT_TRUE(fake::callsOf(fake::Service::seek).empty());
     EXPECT_EQ(buffer[0], 0xEE);
-    EXPECT_EQ(booksBesideHostFiles(), "");
+    EXPECT_EQ(fake::leftoversBesideHostFiles(), "");
   }
 }
 
@@ -384,7 +375,7 @@ TEST_F(FormatRoutines, AFailedEntryStopsTheColormapWithEarlierEntriesKept) {
       header.window_ncolors = 3;
       status = xwd::readColormap(buffer, &header, file, 8);
     }
-    EXPECT_EQ(status, c.status);
+    EXPECT_STATUS(status, c.status);
     EXPECT_EQ(fake::callsOf(fake::Service::read).size(), c.readsMade);
     // Entries 0 and 1 converted: their red is 0x1100 and 0x4400 in memory order.
     uint16_t red0, red1;
@@ -398,7 +389,7 @@ TEST_F(FormatRoutines, AFailedEntryStopsTheColormapWithEarlierEntriesKept) {
                               colormap.begin() + 2 * c.entrySize + c.heldBytes);
     want.resize(c.entrySize, 0xEE);
     EXPECT_EQ(hex(third), hex(want));
-    EXPECT_EQ(booksBesideHostFiles(), "");
+    EXPECT_EQ(fake::leftoversBesideHostFiles(), "");
   }
 }
 
@@ -417,7 +408,7 @@ TEST_F(FormatRoutines, DataOffsetsAndPlaneRows) {
   for (const auto& c : x11) {
     xwd::X11DumpHeader h = x11Memory(c.headerSize, 1, c.ncolors);
     uint64_t offset = 0;
-    EXPECT_EQ(xwd::x11DataOffset(&h, &offset), statusOk);
+    EXPECT_STATUS(xwd::x11DataOffset(&h, &offset), statusOk);
     EXPECT_EQ(offset, c.offset) << c.headerSize << " + 12 x " << c.ncolors;
   }
 
@@ -439,7 +430,7 @@ TEST_F(FormatRoutines, DataOffsetsAndPlaneRows) {
     h.header_size = c.headerSize;
     h.window_ncolors = c.ncolors;
     uint64_t offset = 0;
-    EXPECT_EQ(xwd::x10DataOffset(&h, &offset), statusOk);
+    EXPECT_STATUS(xwd::x10DataOffset(&h, &offset), statusOk);
     EXPECT_EQ(offset, c.offset) << c.headerSize << " + 8 x " << c.ncolors;
   }
 
@@ -448,11 +439,12 @@ TEST_F(FormatRoutines, DataOffsetsAndPlaneRows) {
   } rows[] = {{0, 0}, {1, 4}, {32, 4}, {33, 8}, {64, 8}, {65, 12}, {0xFFFFFFFF, 0x20000000}};
   for (const auto& c : rows) {
     uint64_t length = 0;
-    ASSERT_EQ(xwd::planeRowLength(c.width, &length), statusOk);
+    ASSERT_STATUS(xwd::planeRowLength(c.width, &length), statusOk);
     EXPECT_EQ(length, c.length) << "width " << c.width;
   }
   uint64_t length = 0;
-  EXPECT_NE(xwd::planeRowLength(UINT64_MAX, &length), statusOk) << "a width that cannot be padded";
+  EXPECT_STATUS_NE(xwd::planeRowLength(UINT64_MAX, &length), statusOk)
+      << "a width that cannot be padded";
 }
 
 }  // namespace

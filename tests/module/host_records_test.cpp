@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dump_bytes.h"
+#include "expect_status.h"
 #include "fake_kernel.h"
 #include "module_under_test.h"
 
@@ -96,7 +97,7 @@ TEST_P(HostRecords, InfoIsFilledAtItsOffsetsAndNothingElseIsWritten) {
     SCOPED_TRACE(c.what);
     // The request at the base, the info at an odd offset of its own.
     RawRun run = runRaw(c.file, base, base + 3);
-    ASSERT_EQ(run.status, statusOk);
+    ASSERT_STATUS(run.status, statusOk);
     const uint8_t* info = run.infoBytesSeen.data() + run.infoBase;
     EXPECT_EQ(getAt<int32_t>(info + 0x004), c.formatCode);
     EXPECT_EQ(getAt<int32_t>(info + 0x408), c.width);
@@ -123,7 +124,7 @@ TEST_P(HostRecords, InfoIsFilledAtItsOffsetsAndNothingElseIsWritten) {
 TEST_P(HostRecords, AFailedInfoWritesNoByte) {
   const size_t base = GetParam();
   RawRun run = runRaw(testdump::x11Header({.file_version = 9}), base, base + 5);
-  EXPECT_EQ(run.status, statusBadFormat);
+  EXPECT_STATUS(run.status, statusBadFormat);
   EXPECT_EQ(testdump::hex(run.requestBytes), testdump::hex(run.requestSent));
   for (size_t i = 0; i < run.infoBytesSeen.size(); ++i)
     ASSERT_EQ(run.infoBytesSeen[i], infoFill) << "info byte " << i;

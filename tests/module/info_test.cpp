@@ -7,21 +7,11 @@
 #include <vector>
 
 #include "dump_bytes.h"
+#include "expect_status.h"
 #include "fake_kernel.h"
 #include "module_under_test.h"
 
 namespace {
-
-// The books once the host has closed its own files: nothing left, nothing
-// freed twice.
-std::string booksBesideHostFiles() {
-  std::vector<FileHandle> open;
-  for (const auto& [handle, file] : fake::kernel().openFiles)
-    open.push_back(handle);
-  for (FileHandle handle : open)
-    hkClose(handle);
-  return fake::leftovers();
-}
 
 using testdump::X10Fields;
 using testdump::X11Fields;
@@ -71,7 +61,7 @@ class FltInfo : public ::testing::Test {
   void TearDown() override {
     // The host's file stays open; everything else must be released.
     EXPECT_TRUE(fake::callsOf(fake::Service::close).empty());
-    EXPECT_EQ(booksBesideHostFiles(), "");
+    EXPECT_EQ(fake::leftoversBesideHostFiles(), "");
     fake::reset();
   }
 };
@@ -105,7 +95,7 @@ TEST_F(FltInfo, TellsTheVersionFromWholeBigEndianNumbers) {
     SCOPED_TRACE(c.what);
     fake::reset();
     InfoRun run = runInfo(c.bytes);
-    EXPECT_EQ(run.status, c.status);
+    EXPECT_STATUS(run.status, c.status);
     if (c.status == statusOk) {
       int32_t formatCode = 0;
       XWD_GET_FIELD(&formatCode, &run.reported.info, ImageFileInfo, formatCode);
@@ -173,7 +163,7 @@ TEST_F(FltInfo, ReportsWhatTheHeaderSays) {
     SCOPED_TRACE(c.what);
     fake::reset();
     InfoRun run = runInfo(c.file);
-    ASSERT_EQ(run.status, statusOk);
+    ASSERT_STATUS(run.status, statusOk);
     const ImageFileInfo& info = run.reported.info;
     EXPECT_EQ(info.formatCode, c.formatCode);
     EXPECT_EQ(info.width, c.width);
@@ -203,7 +193,7 @@ TEST_F(FltInfo, LeavesTheFileOpenJustAfterTheHeaderAndReadsNoMore) {
     fake::reset();
     c.bytes.resize(c.bytes.size() + 500, 0x11);
     InfoRun run = runInfo(c.bytes);
-    ASSERT_EQ(run.status, statusOk);
+    ASSERT_STATUS(run.status, statusOk);
     ASSERT_EQ(fake::kernel().openFiles.count(run.file), 1u) << "the host's file stays open";
     EXPECT_EQ(fake::kernel().openFiles[run.file].position, c.headerBytes);
     uint64_t bytesAsked = 0;
@@ -219,7 +209,7 @@ TEST_F(FltInfo, AllocatesOnlyTheConversionScratchBlock) {
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(sizes[i]);
     fake::reset();
-    ASSERT_EQ(runInfo(files[i]).status, statusOk);
+    ASSERT_STATUS(runInfo(files[i]).status, statusOk);
     std::vector<fake::Call> allocs = fake::callsOf(fake::Service::alloc);
     ASSERT_EQ(allocs.size(), 1u);
     EXPECT_EQ(allocs[0].args[0] * allocs[0].args[1], sizes[i]);
@@ -278,11 +268,11 @@ TEST_F(FltInfo, LeavesTheInfoUntouchedOnEveryFailure) {
     fake::reset();
     fake::kernel().faults = c.faults;
     InfoRun run = runInfo(c.bytes);
-    EXPECT_EQ(run.status, c.status);
+    EXPECT_STATUS(run.status, c.status);
     EXPECT_TRUE(run.reported.untouched());
     EXPECT_EQ(fake::kernel().openFiles.count(run.file), 1u);
     EXPECT_TRUE(fake::callsOf(fake::Service::close).empty());
-    EXPECT_EQ(booksBesideHostFiles(), "");
+    EXPECT_EQ(fake::leftoversBesideHostFiles(), "");
     fake::reset();
   }
 }

@@ -5,9 +5,14 @@
 
 #include <cstring>
 
+#include "case_names.h"
+#include "expect_bytes.h"
+#include "expect_status.h"
 #include "load_harness.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using loadtest::dumpFile;
 using loadtest::LoadTest;
@@ -18,15 +23,15 @@ using LoadEntryTest = LoadTest;
 
 TEST_F(LoadEntryTest, NullFileNameOpensNothing) {
   std::vector<uint8_t> request = fake::loadRequestBytes(nullptr, &bitmap, &sink);
-  EXPECT_EQ(testmodule::module().load(reinterpret_cast<LoadRequest*>(request.data())),
-            statusNoFileName);
+  EXPECT_STATUS(testmodule::module().load(reinterpret_cast<LoadRequest*>(request.data())),
+                statusNoFileName);
   EXPECT_TRUE(fake::kernel().calls.empty());
 }
 
 TEST_F(LoadEntryTest, OpenFailureIsReportedAndNothingIsHeld) {
   fake::kernel().faults.failOpen = true;
-  EXPECT_EQ(run(dumpFile(testdump::x11Header({}), {}, std::vector<uint8_t>(8)), 4),
-            statusOpenFailed);
+  EXPECT_STATUS(run(dumpFile(testdump::x11Header({}), {}, std::vector<uint8_t>(8)), 4),
+                statusOpenFailed);
   ASSERT_EQ(trace(), std::vector<std::string>{"open"});
   const fake::Call& open = fake::kernel().calls[0];
   EXPECT_EQ(open.name, loadtest::fileName);
@@ -35,8 +40,8 @@ TEST_F(LoadEntryTest, OpenFailureIsReportedAndNothingIsHeld) {
 
 TEST_F(LoadEntryTest, MissingFileIsAnOpenFailure) {
   std::vector<uint8_t> request = fake::loadRequestBytes("absent.xwd", &bitmap, &sink);
-  EXPECT_EQ(testmodule::module().load(reinterpret_cast<LoadRequest*>(request.data())),
-            statusOpenFailed);
+  EXPECT_STATUS(testmodule::module().load(reinterpret_cast<LoadRequest*>(request.data())),
+                statusOpenFailed);
 }
 
 struct SniffCase {
@@ -44,15 +49,11 @@ struct SniffCase {
   std::vector<uint8_t> bytes;
   Status want;
 };
-void PrintTo(const SniffCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class LoadSniffTest : public LoadTest, public testing::WithParamInterface<SniffCase> {};
 
 // Failures of the first eight bytes close the file and never allocate.
 TEST_P(LoadSniffTest, ClosesTheFileWithoutAHeaderBlock) {
-  EXPECT_EQ(run(GetParam().bytes, 4), GetParam().want);
+  EXPECT_STATUS(run(GetParam().bytes, 4), GetParam().want);
   std::vector<std::string> calls = trace();
   EXPECT_EQ(calls.back(), "close");
   EXPECT_TRUE(loadtest::only(calls, {"alloc"}).empty());
@@ -65,11 +66,12 @@ INSTANTIATE_TEST_SUITE_P(
                     SniffCase{"HeaderSize99", {0, 0, 0, 99, 0, 0, 0, 7}, statusBadFormat},
                     SniffCase{"Version8", {0, 0, 0, 100, 0, 0, 0, 8}, statusBadFormat},
                     SniffCase{"Version6Size39", {0, 0, 0, 39, 0, 0, 0, 6}, statusBadFormat}),
-    [](const auto& param) { return std::string(param.param.name); });
+    testsupport::CaseName());
 
 TEST_F(LoadEntryTest, NoHeaderBlockClosesTheFile) {
   fake::kernel().faults.failAllocAt = 1;
-  EXPECT_EQ(run(dumpFile(testdump::x11Header({}), {}, std::vector<uint8_t>(8)), 4), statusNoMemory);
+  EXPECT_STATUS(run(dumpFile(testdump::x11Header({}), {}, std::vector<uint8_t>(8)), 4),
+                statusNoMemory);
   EXPECT_EQ(trace(), (std::vector<std::string>{"open", "seek(0)", "read(4)", "read(4)",
                                                "alloc(1x100)=null", "close"}));
 }
@@ -77,7 +79,7 @@ TEST_F(LoadEntryTest, NoHeaderBlockClosesTheFile) {
 TEST_F(LoadEntryTest, ShortVersion7HeaderClosesThenFrees) {
   std::vector<uint8_t> bytes = testdump::x11Header({});
   bytes.resize(60);
-  EXPECT_EQ(run(bytes, 4), statusReadFailed);
+  EXPECT_STATUS(run(bytes, 4), statusReadFailed);
   EXPECT_EQ(trace(),
             (std::vector<std::string>{"open", "seek(0)", "read(4)", "read(4)", "alloc#1(1x100)",
                                       "seek(0)", "read(100)=60", "close", "free#1"}));
@@ -86,7 +88,7 @@ TEST_F(LoadEntryTest, ShortVersion7HeaderClosesThenFrees) {
 TEST_F(LoadEntryTest, ShortVersion6HeaderClosesThenFrees) {
   std::vector<uint8_t> bytes = testdump::x10Header({});
   bytes.resize(39);
-  EXPECT_EQ(run(bytes, 4), statusReadFailed);
+  EXPECT_STATUS(run(bytes, 4), statusReadFailed);
   EXPECT_EQ(trace(),
             (std::vector<std::string>{"open", "seek(0)", "read(4)", "read(4)", "alloc#1(1x40)",
                                       "seek(0)", "read(40)=39", "close", "free#1"}));
@@ -99,7 +101,7 @@ TEST_F(LoadEntryTest, FailedHeaderConversionClosesThenFrees) {
     fake::kernel().faults.failAllocAt = 2;
     std::vector<uint8_t> bytes = version7 ? testdump::x11Header({}) : testdump::x10Header({});
     bytes.resize(bytes.size() + 64);
-    EXPECT_EQ(run(bytes, 4), statusNoMemory);
+    EXPECT_STATUS(run(bytes, 4), statusNoMemory);
     std::vector<std::string> calls = trace();
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[calls.size() - 2], "close");
@@ -114,8 +116,7 @@ TEST_F(LoadEntryTest, FailedHeaderConversionClosesThenFrees) {
 TEST_F(LoadEntryTest, ReaderFailureAfterRowsClosesThenFrees) {
   failAtRow = 1;
   failWith = -77;
-  X11Fields f;
-  f.pixmap_height = 3;
+  X11Fields f{.pixmap_height = 3};
   EXPECT_EQ(run(dumpFile(testdump::x11Header(f), {}, loadtest::counting(12)), 4), -77);
   EXPECT_EQ(rows(), (std::vector<std::string>{"00 01 02 03", "04 05 06 07"}));
   std::vector<std::string> calls = trace();
@@ -126,7 +127,8 @@ TEST_F(LoadEntryTest, ReaderFailureAfterRowsClosesThenFrees) {
 // Any host bytes beyond the named fields are not needed, and the request is
 // handed on whole: the row callback sees the request's context and user data.
 TEST_F(LoadEntryTest, RowsCarryTheRequestsContextAndBitmap) {
-  ASSERT_EQ(run(dumpFile(testdump::x11Header({}), {}, std::vector<uint8_t>(4096)), 4), statusOk);
+  ASSERT_STATUS(run(dumpFile(testdump::x11Header({}), {}, std::vector<uint8_t>(4096)), 4),
+                statusOk);
   ASSERT_EQ(sink.rows.size(), 2u);
   for (size_t i = 0; i < 2; ++i) {
     EXPECT_EQ(sink.hostContexts[i], 0x4C4F4144u);
@@ -146,8 +148,9 @@ TEST_F(LoadEntryTest, LeavesTheRequestAndTheBitmapAsTheHostFilledThem) {
       dumpFile(testdump::x11Header({}), {}, std::vector<uint8_t>(4096));
   std::vector<uint8_t> request = fake::loadRequestBytes(loadtest::fileName, &bitmap, &sink);
   std::vector<uint8_t> before = request;
-  ASSERT_EQ(testmodule::module().load(reinterpret_cast<LoadRequest*>(request.data())), statusOk);
-  EXPECT_EQ(request, before);
+  ASSERT_STATUS(testmodule::module().load(reinterpret_cast<LoadRequest*>(request.data())),
+                statusOk);
+  EXPECT_BYTES(request, before);
   EXPECT_EQ(std::memcmp(&bitmap, bitmapBytes.data(), sizeof bitmap), 0);
 }
 

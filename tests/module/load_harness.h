@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "clean_books.h"
 #include "dump_bytes.h"
 #include "fake_kernel.h"
 #include "module_under_test.h"
@@ -154,11 +155,8 @@ inline std::vector<uint8_t> counting(size_t count, uint8_t first = 0) {
 }
 
 // Resets the fake kernel before each test and checks its books after.
-class LoadTest : public testing::Test {
+class LoadTest : public fake::CleanBooksTest<> {
  protected:
-  void SetUp() override { fake::reset(); }
-  void TearDown() override { EXPECT_EQ(fake::leftovers(), ""); }
-
   Status run(const std::vector<uint8_t>& bytes, uint32_t rowBytes) {
     sink = fake::RowSink{};
     sink.rowBytes = rowBytes;

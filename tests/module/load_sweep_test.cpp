@@ -3,9 +3,13 @@
 // Whatever fails, the load says so and leaves nothing behind.
 #include <gtest/gtest.h>
 
+#include "case_names.h"
+#include "expect_status.h"
 #include "load_harness.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using loadtest::counting;
 using loadtest::dumpFile;
@@ -18,10 +22,6 @@ struct LayoutCase {
   std::vector<uint8_t> (*file)(uint32_t height);  // exactly the bytes the load needs
   uint32_t rowBytes;
 };
-void PrintTo(const LayoutCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 std::vector<std::vector<uint8_t>> x11Colors(uint32_t count) {
   std::vector<std::vector<uint8_t>> colors;
   for (uint32_t k = 0; k < count; ++k)
@@ -37,47 +37,37 @@ std::vector<std::vector<uint8_t>> x10Colors(int count) {
 }
 
 std::vector<uint8_t> x11ZPixmap(uint32_t height) {
-  X11Fields f;
-  f.pixmap_height = height;
-  f.ncolors = 2;
+  X11Fields f{.pixmap_height = height, .ncolors = 2};
   return dumpFile(testdump::x11Header(f), x11Colors(2), counting(4 * height));
 }
 
 std::vector<uint8_t> x11XYBitmap(uint32_t height) {
-  X11Fields f;
-  f.pixmap_format = 0;
-  f.pixmap_depth = 1;
-  f.pixmap_width = 32;
-  f.bitmap_unit = 32;
-  f.bitmap_pad = 32;
-  f.bitmap_bit_order = 0;
-  f.pixmap_height = height;
-  f.ncolors = 2;
+  X11Fields f{.pixmap_format = 0,
+              .pixmap_depth = 1,
+              .pixmap_width = 32,
+              .pixmap_height = height,
+              .bitmap_unit = 32,
+              .bitmap_bit_order = 0,
+              .bitmap_pad = 32,
+              .ncolors = 2};
   return dumpFile(testdump::x11Header(f), x11Colors(2), counting(4 * height));
 }
 
 std::vector<uint8_t> x11XYPixmap(uint32_t height) {
-  X11Fields f;
-  f.pixmap_format = 1;
-  f.pixmap_depth = 3;
-  f.pixmap_height = height;
-  f.ncolors = 2;
+  X11Fields f{.pixmap_format = 1, .pixmap_depth = 3, .pixmap_height = height, .ncolors = 2};
   return dumpFile(testdump::x11Header(f), x11Colors(2), counting(3 * 4 * height));
 }
 
 std::vector<uint8_t> x10ZFormat(uint32_t height) {
-  X10Fields f;
-  f.pixmap_height = int32_t(height);
-  f.window_ncolors = 2;
+  X10Fields f{.pixmap_height = int32_t(height), .window_ncolors = 2};
   return dumpFile(testdump::x10Header(f), x10Colors(2), counting(4 * height));
 }
 
 std::vector<uint8_t> x10XYFormat(uint32_t height) {
-  X10Fields f;
-  f.pixmap_format = 0;
-  f.display_planes = 3;
-  f.pixmap_height = int32_t(height);
-  f.window_ncolors = 2;
+  X10Fields f{.display_planes = 3,
+              .pixmap_format = 0,
+              .pixmap_height = int32_t(height),
+              .window_ncolors = 2};
   return dumpFile(testdump::x10Header(f), x10Colors(2), counting(3 * 4 * height));
 }
 
@@ -90,10 +80,10 @@ const LayoutCase layoutCases[] = {
 class LoadSweepTest : public LoadTest, public testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(LoadSweepTest, RowFlagsMarkTheFirstAndLastRow) {
-  ASSERT_EQ(run(GetParam().file(1), GetParam().rowBytes), statusOk);
+  ASSERT_STATUS(run(GetParam().file(1), GetParam().rowBytes), statusOk);
   EXPECT_EQ(sink.flags, (std::vector<uint32_t>{0x2F}));
   EXPECT_EQ(sink.indices, (std::vector<int32_t>{0}));
-  ASSERT_EQ(run(GetParam().file(3), GetParam().rowBytes), statusOk);
+  ASSERT_STATUS(run(GetParam().file(3), GetParam().rowBytes), statusOk);
   EXPECT_EQ(sink.flags, (std::vector<uint32_t>{0x27, 0x23, 0x2B}));
   EXPECT_EQ(sink.indices, (std::vector<int32_t>{0, 1, 2}));
   EXPECT_EQ(sink.counts, (std::vector<int32_t>{1, 1, 1}));
@@ -108,11 +98,11 @@ TEST_P(LoadSweepTest, EveryAllocationFailureIsCleanNoMemory) {
     fake::kernel().faults.failAllocAt = n;
     Status status = run(bytes, GetParam().rowBytes);
     if (fake::kernel().allocCalls < n) {
-      EXPECT_EQ(status, statusOk);
+      EXPECT_STATUS(status, statusOk);
       EXPECT_EQ(sink.rows.size(), 3u);
       break;
     }
-    EXPECT_EQ(status, statusNoMemory) << "allocation " << n;
+    EXPECT_STATUS(status, statusNoMemory) << "allocation " << n;
     EXPECT_TRUE(sink.rows.empty()) << "allocation " << n;
     EXPECT_EQ(fake::leftovers(), "") << "allocation " << n;
     ASSERT_LT(n, 100u);
@@ -129,10 +119,10 @@ TEST_P(LoadSweepTest, EveryShortReadIsReported) {
     fake::kernel().faults.shortReadKeep = 1;
     Status status = run(bytes, GetParam().rowBytes);
     if (fake::kernel().readCalls < n) {
-      EXPECT_EQ(status, statusOk);
+      EXPECT_STATUS(status, statusOk);
       break;
     }
-    EXPECT_EQ(status, statusReadFailed) << "read " << n;
+    EXPECT_STATUS(status, statusReadFailed) << "read " << n;
     EXPECT_LT(sink.rows.size(), 3u) << "read " << n;
     EXPECT_EQ(fake::leftovers(), "") << "read " << n;
     ASSERT_LT(n, 100u);
@@ -145,13 +135,13 @@ TEST_P(LoadSweepTest, EveryCutOfTheFileIsReported) {
     fake::reset();
     Status status =
         run(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(length)), GetParam().rowBytes);
-    EXPECT_EQ(status, statusReadFailed) << "cut at " << length;
+    EXPECT_STATUS(status, statusReadFailed) << "cut at " << length;
     EXPECT_LT(sink.rows.size(), 3u) << "cut at " << length;
     EXPECT_EQ(fake::leftovers(), "") << "cut at " << length;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LoadSweepTest, testing::ValuesIn(layoutCases),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         testsupport::CaseName());
 
 }  // namespace

@@ -5,9 +5,13 @@
 
 #include <algorithm>
 
+#include "case_names.h"
+#include "expect_status.h"
 #include "load_harness.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using loadtest::counting;
 using loadtest::dumpFile;
@@ -34,9 +38,8 @@ std::vector<std::vector<uint8_t>> x10Colors(int count) {
 // Sixteen entries at 40 to 167, the image from 168; the palette is given to
 // the bitmap and released before the image is touched.
 TEST_F(LoadX10Test, ColormappedZFormatCallsTheHostInOrder) {
-  X10Fields f;
-  f.window_ncolors = 16;
-  ASSERT_EQ(run(x10File(f, x10Colors(16), counting(8, 0x90)), 4), statusOk);
+  X10Fields f{.window_ncolors = 16};
+  ASSERT_STATUS(run(x10File(f, x10Colors(16), counting(8, 0x90)), 4), statusOk);
   Strings calls = readerTrace();
   ASSERT_GE(calls.size(), 3u);
   EXPECT_EQ(calls[0], "alloc#3(16x8)");
@@ -51,13 +54,12 @@ TEST_F(LoadX10Test, ColormappedZFormatCallsTheHostInOrder) {
 }
 
 TEST_F(LoadX10Test, QuadsTakeTheHighByteOfEachComponent) {
-  X10Fields f;
-  f.window_ncolors = 2;
+  X10Fields f{.window_ncolors = 2};
   std::vector<std::vector<uint8_t>> colors = {
       {0x00, 0x07, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC},
       // As this module's own writer stores an entry: little-endian.
       {0x01, 0x00, 0x33, 0x00, 0x22, 0x00, 0x11, 0x00}};
-  ASSERT_EQ(run(x10File(f, colors, counting(8)), 4), statusOk);
+  ASSERT_STATUS(run(x10File(f, colors, counting(8)), 4), statusOk);
   std::vector<fake::Call> made = fake::callsOf(fake::Service::paletteFromColors);
   ASSERT_EQ(made.size(), 1u);
   ASSERT_EQ(made[0].colors.size(), 2u);
@@ -76,10 +78,6 @@ struct PaletteCase {
   Status want;
   Strings palette;  // palette calls of the trace
 };
-void PrintTo(const PaletteCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 const PaletteCase paletteCases[] = {
     {"Type0Grey", 0, 0, statusOk, {"grey(8)=P1", "setPalette(P1,0)", "freePalette(P1)"}},
     {"Type1Grey", 1, 0, statusOk, {"grey(8)=P1", "setPalette(P1,0)", "freePalette(P1)"}},
@@ -106,10 +104,8 @@ class LoadX10PaletteTest : public LoadTest, public testing::WithParamInterface<P
 
 TEST_P(LoadX10PaletteTest, ChoosesAndReleasesThePaletteBeforeTheImage) {
   const PaletteCase& c = GetParam();
-  X10Fields f;
-  f.display_type = c.displayType;
-  f.window_ncolors = c.ncolors;
-  ASSERT_EQ(run(x10File(f, x10Colors(c.ncolors > 0 ? c.ncolors : 0), counting(8)), 4), c.want);
+  X10Fields f{.display_type = c.displayType, .window_ncolors = c.ncolors};
+  ASSERT_STATUS(run(x10File(f, x10Colors(c.ncolors > 0 ? c.ncolors : 0), counting(8)), 4), c.want);
   Strings calls = readerTrace();
   EXPECT_EQ(loadtest::only(calls, {"grey", "fixed", "colors", "setPalette", "freePalette"}),
             c.palette);
@@ -130,7 +126,7 @@ TEST_P(LoadX10PaletteTest, ChoosesAndReleasesThePaletteBeforeTheImage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadX10PaletteTest, testing::ValuesIn(paletteCases),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         testsupport::CaseName());
 
 // Rows of both layouts have (width x planes + 31) / 32 x 4 bytes.
 struct RowLengthCase {
@@ -139,10 +135,6 @@ struct RowLengthCase {
   uint32_t format;
   uint32_t rowLength;
 };
-void PrintTo(const RowLengthCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 const RowLengthCase rowLengthCases[] = {
     {"Z10x4", 10, 4, 1, 8},  {"Z33x1", 33, 1, 1, 8},  {"Z3x8", 3, 8, 1, 4},
     {"XY10x4", 10, 4, 0, 8}, {"XY33x1", 33, 1, 0, 8}, {"XY3x8", 3, 8, 0, 4},
@@ -152,11 +144,8 @@ class LoadX10RowLengthTest : public LoadTest, public testing::WithParamInterface
 
 TEST_P(LoadX10RowLengthTest, DeliversRowsOfTheRowLength) {
   const RowLengthCase& c = GetParam();
-  X10Fields f;
-  f.pixmap_width = c.width;
-  f.display_planes = c.planes;
-  f.pixmap_format = c.format;
-  ASSERT_EQ(run(x10File(f, {}, std::vector<uint8_t>(256)), c.rowLength), statusOk);
+  X10Fields f{.display_planes = c.planes, .pixmap_format = c.format, .pixmap_width = c.width};
+  ASSERT_STATUS(run(x10File(f, {}, std::vector<uint8_t>(256)), c.rowLength), statusOk);
   EXPECT_EQ(sink.rows.size(), 2u);
   // The row buffer, or the merged row, is exactly one row long.
   std::vector<fake::Call> allocs = fake::callsOf(fake::Service::alloc);
@@ -165,20 +154,16 @@ TEST_P(LoadX10RowLengthTest, DeliversRowsOfTheRowLength) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadX10RowLengthTest, testing::ValuesIn(rowLengthCases),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         testsupport::CaseName());
 
 // Width 10, 2 planes, 3 rows: plane rows of 4 bytes, row i of plane j at
 // dataOffset + (j x 3 + i) x 4; the last plane is the high bit.
 TEST_F(LoadX10Test, XYFormatSeeksEachPlaneRowAndMergesLastPlaneHigh) {
-  X10Fields f;
-  f.pixmap_format = 0;
-  f.display_planes = 2;
-  f.pixmap_width = 10;
-  f.pixmap_height = 3;
+  X10Fields f{.display_planes = 2, .pixmap_format = 0, .pixmap_width = 10, .pixmap_height = 3};
   std::vector<uint8_t> data(24, 0);
   data[0] = 0x80;   // plane 0, row 0: pixel 0, low bit
   data[12] = 0x40;  // plane 1, row 0: pixel 1, high bit
-  ASSERT_EQ(run(x10File(f, {}, data), 4), statusOk);
+  ASSERT_STATUS(run(x10File(f, {}, data), 4), statusOk);
   EXPECT_EQ(rows(), (Strings{"60 00 00 00", "00 00 00 00", "00 00 00 00"}));
   Strings calls = readerTrace();
   EXPECT_EQ(
@@ -194,10 +179,6 @@ struct MergeCase {
   size_t setByte;  // the one byte of the image data set to 0x80
   std::string firstRow;
 };
-void PrintTo(const MergeCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 const MergeCase mergeCases[] = {
     // One plane: every row as stored.
     {"OnePlaneAsStored", 1, 0, "80 00 00 00"},
@@ -210,19 +191,16 @@ class LoadX10MergeTest : public LoadTest, public testing::WithParamInterface<Mer
 
 TEST_P(LoadX10MergeTest, MergesPlanesInFileOrder) {
   const MergeCase& c = GetParam();
-  X10Fields f;
-  f.pixmap_format = 0;
-  f.display_planes = c.planes;
-  f.pixmap_width = 8;
+  X10Fields f{.display_planes = c.planes, .pixmap_format = 0, .pixmap_width = 8};
   std::vector<uint8_t> data(size_t(c.planes) * 8, 0);
   data[c.setByte] = 0x80;
-  ASSERT_EQ(run(x10File(f, {}, data), 4), statusOk);
+  ASSERT_STATUS(run(x10File(f, {}, data), 4), statusOk);
   ASSERT_EQ(sink.rows.size(), 2u);
   EXPECT_EQ(testdump::hex(sink.rows[0]), c.firstRow);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadX10MergeTest, testing::ValuesIn(mergeCases),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         testsupport::CaseName());
 
 struct FailureCase {
   const char* name;
@@ -234,21 +212,12 @@ struct FailureCase {
   size_t rowsDelivered;
   Strings tail;  // the last calls of the reader
 };
-void PrintTo(const FailureCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 X10Fields x10Z(int32_t height, int16_t ncolors) {
-  X10Fields f;
-  f.pixmap_height = height;
-  f.window_ncolors = ncolors;
+  X10Fields f{.pixmap_height = height, .window_ncolors = ncolors};
   return f;
 }
 X10Fields x10XY(int32_t height) {
-  X10Fields f;
-  f.pixmap_format = 0;
-  f.display_planes = 2;
-  f.pixmap_height = height;
+  X10Fields f{.display_planes = 2, .pixmap_format = 0, .pixmap_height = height};
   return f;
 }
 
@@ -371,7 +340,7 @@ TEST_P(LoadX10FailureTest, ReleasesWhatWasHeldInOrder) {
   failAtRow = c.failAtRow;
   failWith = c.want;
   int colors = c.fields.window_ncolors > 0 ? c.fields.window_ncolors : 0;
-  ASSERT_EQ(run(x10File(c.fields, x10Colors(colors), counting(c.dataBytes)), 4), c.want);
+  ASSERT_STATUS(run(x10File(c.fields, x10Colors(colors), counting(c.dataBytes)), 4), c.want);
   EXPECT_EQ(sink.rows.size(), c.rowsDelivered);
   Strings calls = readerTrace();
   ASSERT_GE(calls.size(), c.tail.size());
@@ -382,6 +351,6 @@ TEST_P(LoadX10FailureTest, ReleasesWhatWasHeldInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadX10FailureTest, testing::ValuesIn(failureCases),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         testsupport::CaseName());
 
 }  // namespace

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 
+#include "case_names.h"
+#include "expect_status.h"
 #include "load_harness.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using loadtest::counting;
 using loadtest::dumpFile;
@@ -34,12 +38,10 @@ std::vector<std::vector<uint8_t>> greyColors(uint32_t count) {
 // longer than 100 bytes: colormap at header_size, image right after it,
 // the palette released last.
 TEST_F(LoadX11Test, ColormappedZPixmapCallsTheHostInOrder) {
-  X11Fields f;
-  f.header_size = 120;
-  f.ncolors = 2;
+  X11Fields f{.header_size = 120, .ncolors = 2};
   std::vector<uint8_t> bytes = x11File(f, greyColors(2), counting(8, 0x40));
   ASSERT_EQ(bytes.size(), 152u);  // image at 120 + 2 x 12 = 144
-  ASSERT_EQ(run(bytes, 4), statusOk);
+  ASSERT_STATUS(run(bytes, 4), statusOk);
   EXPECT_EQ(readerTrace(),
             (Strings{"alloc#3(2x12)", "seek(120)", "read(12)", "alloc#4(1x12)", "free#4",
                      "read(12)", "alloc#5(1x12)", "free#5", "colors(256)=P1", "setPalette(P1,256)",
@@ -56,12 +58,11 @@ TEST_F(LoadX11Test, ColormappedZPixmapCallsTheHostInOrder) {
 }
 
 TEST_F(LoadX11Test, PaletteQuadsComeFromTheHighBytesWhateverThePixel) {
-  X11Fields f;
-  f.ncolors = 16;  // fewer than the 256 of depth 8: the rest are black
+  X11Fields f{.ncolors = 16};  // fewer than the 256 of depth 8: the rest are black
   std::vector<std::vector<uint8_t>> colors = greyColors(16);
   colors[0] = testdump::x11ColorBig(0xDEAD, 0x1234, 0xFF00, 0x00FF);
   colors[15] = testdump::x11ColorBig(0, 0xAB01, 0xCD02, 0xEF03);
-  ASSERT_EQ(run(x11File(f, colors, counting(8)), 4), statusOk);
+  ASSERT_STATUS(run(x11File(f, colors, counting(8)), 4), statusOk);
   std::vector<fake::Call> made = fake::callsOf(fake::Service::paletteFromColors);
   ASSERT_EQ(made.size(), 1u);
   ASSERT_EQ(made[0].colors.size(), 256u);
@@ -84,57 +85,45 @@ struct PaletteCase {
   uint32_t ncolors;
   Strings want;  // palette calls of the trace
 };
-void PrintTo(const PaletteCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
-X11Fields x11With(std::initializer_list<std::pair<uint32_t X11Fields::*, uint32_t>> changes) {
-  X11Fields f;
-  for (auto [field, value] : changes)
-    f.*field = value;
-  return f;
-}
-
-using F = X11Fields;
 const PaletteCase paletteCases[] = {
     {"XYBitmapIsTwoGreysWhateverTheColormap",
-     x11With({{&F::pixmap_format, 0}, {&F::pixmap_depth, 1}, {&F::bits_per_pixel, 1}}),
+     {.pixmap_format = 0, .pixmap_depth = 1, .bits_per_pixel = 1},
      2,
      {"grey(1)=P1", "setPalette(P1,2)", "freePalette(P1)"}},
     {"XYBitmapOfDepth8StillOneBitGrey",
-     x11With({{&F::pixmap_format, 0}, {&F::visual_class, 4}}),
+     {.pixmap_format = 0, .visual_class = 4},
      0,
      {"grey(1)=P1", "setPalette(P1,256)", "freePalette(P1)"}},
     {"StaticGrayAtBitsPerPixel",
-     x11With({{&F::visual_class, 0}}),
+     {.visual_class = 0},
      0,
      {"grey(8)=P1", "setPalette(P1,256)", "freePalette(P1)"}},
     // Made for bits_per_pixel, counted for pixmap_depth: not reconciled.
     {"GrayScaleDepth4At8Bits",
-     x11With({{&F::visual_class, 1}, {&F::pixmap_depth, 4}}),
+     {.pixmap_depth = 4, .visual_class = 1},
      0,
      {"grey(8)=P1", "setPalette(P1,16)", "freePalette(P1)"}},
     {"StaticColorIsFixed",
-     x11With({{&F::visual_class, 2}}),
+     {.visual_class = 2},
      0,
      {"fixed(8)=P1", "setPalette(P1,256)", "freePalette(P1)"}},
     {"PseudoColorDepth1",
-     x11With({{&F::visual_class, 3}, {&F::pixmap_depth, 1}, {&F::bits_per_pixel, 1}}),
+     {.pixmap_depth = 1, .bits_per_pixel = 1, .visual_class = 3},
      0,
      {"fixed(1)=P1", "setPalette(P1,2)", "freePalette(P1)"}},
     {"TrueColor24HasNoPalette",
-     x11With({{&F::visual_class, 4}, {&F::pixmap_depth, 24}, {&F::bits_per_pixel, 32}}),
+     {.pixmap_depth = 24, .bits_per_pixel = 32, .visual_class = 4},
      0,
      {"setPalette(none,0)"}},
-    {"DirectColorHasNoPalette", x11With({{&F::visual_class, 5}}), 0, {"setPalette(none,256)"}},
-    {"VisualClass9HasNoPalette", x11With({{&F::visual_class, 9}}), 0, {"setPalette(none,256)"}},
+    {"DirectColorHasNoPalette", {.visual_class = 5}, 0, {"setPalette(none,256)"}},
+    {"VisualClass9HasNoPalette", {.visual_class = 9}, 0, {"setPalette(none,256)"}},
     // A 24-bit dump carries 256 entries that make no palette entry.
     {"Depth24ColormapGivesNoColours",
-     x11With({{&F::visual_class, 4}, {&F::pixmap_depth, 24}, {&F::bits_per_pixel, 32}}),
+     {.pixmap_depth = 24, .bits_per_pixel = 32, .visual_class = 4},
      256,
      {"colors(0)=P1", "setPalette(P1,0)", "freePalette(P1)"}},
     {"Depth4ColormapGivesSixteen",
-     x11With({{&F::pixmap_depth, 4}, {&F::bits_per_pixel, 4}}),
+     {.pixmap_depth = 4, .bits_per_pixel = 4},
      20,
      {"colors(16)=P1", "setPalette(P1,16)", "freePalette(P1)"}},
 };
@@ -144,7 +133,7 @@ class LoadX11PaletteTest : public LoadTest, public testing::WithParamInterface<P
 TEST_P(LoadX11PaletteTest, ChoosesThePaletteAsTheHeaderSays) {
   X11Fields f = GetParam().fields;
   f.ncolors = GetParam().ncolors;
-  ASSERT_EQ(run(x11File(f, greyColors(f.ncolors), std::vector<uint8_t>(64)), 4), statusOk);
+  ASSERT_STATUS(run(x11File(f, greyColors(f.ncolors), std::vector<uint8_t>(64)), 4), statusOk);
   Strings palettes =
       loadtest::only(readerTrace(), {"grey", "fixed", "colors", "setPalette", "freePalette"});
   EXPECT_EQ(palettes, GetParam().want);
@@ -157,7 +146,7 @@ TEST_P(LoadX11PaletteTest, ChoosesThePaletteAsTheHeaderSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadX11PaletteTest, testing::ValuesIn(paletteCases),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         testsupport::CaseName());
 
 // XYBitmap rows with byte_order MSBFirst are reordered unit by unit, then
 // exchanged at the end by unit less pad.
@@ -167,10 +156,6 @@ struct ReorderCase {
   Status want;
   std::string row;  // the row delivered, when want is statusOk
 };
-void PrintTo(const ReorderCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 const ReorderCase reorderCases[] = {
     {"Unit8", 8, 32, 8, 1, statusOk, "00 01 02 03 04 05 06 07"},
     {"Unit16Pad8", 16, 8, 8, 1, statusOk, "01 00 03 02 05 04 06 07"},
@@ -199,19 +184,18 @@ class LoadX11ReorderTest : public LoadTest, public testing::WithParamInterface<R
 
 TEST_P(LoadX11ReorderTest, ReordersTheRowAsTheTableSays) {
   const ReorderCase& c = GetParam();
-  X11Fields f;
-  f.pixmap_format = 0;
-  f.pixmap_depth = 1;
-  f.bits_per_pixel = 1;
-  f.bitmap_bit_order = 1;
-  f.pixmap_width = c.length * 8;
-  f.bitmap_unit = c.unit;
-  f.bitmap_pad = c.pad;
-  f.byte_order = c.byteOrder;
-  f.bytes_per_line = c.length;
+  X11Fields f{.pixmap_format = 0,
+              .pixmap_depth = 1,
+              .pixmap_width = c.length * 8,
+              .byte_order = c.byteOrder,
+              .bitmap_unit = c.unit,
+              .bitmap_bit_order = 1,
+              .bitmap_pad = c.pad,
+              .bits_per_pixel = 1,
+              .bytes_per_line = c.length};
   Status status =
       run(x11File(f, {}, dumpFile(counting(c.length), {}, counting(c.length))), c.length);
-  ASSERT_EQ(status, c.want);
+  ASSERT_STATUS(status, c.want);
   if (c.want == statusOk) {
     EXPECT_EQ(rows(), (Strings{c.row, c.row}));
   } else {
@@ -222,7 +206,7 @@ TEST_P(LoadX11ReorderTest, ReordersTheRowAsTheTableSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadX11ReorderTest, testing::ValuesIn(reorderCases),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         testsupport::CaseName());
 
 // Bits are reversed where a pixel is one bit; a 4-bit LSBFirst ZPixmap has its
 // nibbles exchanged; wider pixels arrive as stored.
@@ -231,10 +215,6 @@ struct BitsCase {
   uint32_t format, bitsPerPixel, byteOrder, bitOrder;
   std::string want;  // the delivered form of 01 12 F0 AB
 };
-void PrintTo(const BitsCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 const BitsCase bitsCases[] = {
     {"Z8LsbBitsAsStored", 2, 8, 0, 0, "01 12 F0 AB"},
     {"Z8MsbBitsAsStored", 2, 8, 1, 1, "01 12 F0 AB"},
@@ -254,30 +234,28 @@ class LoadX11BitsTest : public LoadTest, public testing::WithParamInterface<Bits
 
 TEST_P(LoadX11BitsTest, ConvertsOnlyWherePixelsAreBits) {
   const BitsCase& c = GetParam();
-  X11Fields f;
-  f.pixmap_format = c.format;
-  f.bits_per_pixel = c.bitsPerPixel;
-  f.byte_order = c.byteOrder;
-  f.bitmap_bit_order = c.bitOrder;
-  f.pixmap_height = 1;
-  ASSERT_EQ(run(x11File(f, {}, {0x01, 0x12, 0xF0, 0xAB}), 4), statusOk);
+  X11Fields f{.pixmap_format = c.format,
+              .pixmap_height = 1,
+              .byte_order = c.byteOrder,
+              .bitmap_bit_order = c.bitOrder,
+              .bits_per_pixel = c.bitsPerPixel};
+  ASSERT_STATUS(run(x11File(f, {}, {0x01, 0x12, 0xF0, 0xAB}), 4), statusOk);
   EXPECT_EQ(rows(), Strings{c.want});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadX11BitsTest, testing::ValuesIn(bitsCases),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         testsupport::CaseName());
 
 // An MSBFirst XYBitmap is byte-reordered first, then bit-reversed.
 TEST_F(LoadX11Test, XYBitmapReordersBeforeReversingBits) {
-  X11Fields f;
-  f.pixmap_format = 0;
-  f.pixmap_depth = 1;
-  f.bitmap_unit = 16;
-  f.bitmap_pad = 16;
-  f.bitmap_bit_order = 0;
-  f.bytes_per_line = 4;
-  f.pixmap_height = 1;
-  ASSERT_EQ(run(x11File(f, {}, {0x01, 0x12, 0xF0, 0xAB}), 4), statusOk);
+  X11Fields f{.pixmap_format = 0,
+              .pixmap_depth = 1,
+              .pixmap_height = 1,
+              .bitmap_unit = 16,
+              .bitmap_bit_order = 0,
+              .bitmap_pad = 16,
+              .bytes_per_line = 4};
+  ASSERT_STATUS(run(x11File(f, {}, {0x01, 0x12, 0xF0, 0xAB}), 4), statusOk);
   EXPECT_EQ(rows(), Strings{"48 80 0F D5"});
 }
 
@@ -285,19 +263,15 @@ TEST_F(LoadX11Test, XYBitmapReordersBeforeReversingBits) {
 // bytes apart, delivered rows of 2 x 4 bytes. The first plane in the file is
 // each pixel's most significant bit.
 TEST_F(LoadX11Test, PlaneLayoutSeeksEveryPlaneRowAndMergesFirstPlaneHigh) {
-  X11Fields f;
-  f.pixmap_format = 1;
-  f.pixmap_depth = 2;
-  f.pixmap_width = 10;
-  f.pixmap_height = 3;
-  f.ncolors = 0;
+  X11Fields f{
+      .pixmap_format = 1, .pixmap_depth = 2, .pixmap_width = 10, .pixmap_height = 3, .ncolors = 0};
   std::vector<uint8_t> data(24, 0);
   data[0] = 0x80;       // plane 0, row 0: pixel 0
   data[12] = 0x40;      // plane 1, row 0: pixel 1
   data[4] = 0xFF;       // plane 0, row 1: pixels 0 to 7
   data[16 + 1] = 0xC0;  // plane 1, row 1: pixels 8 and 9
   data[20] = 0x01;      // plane 1, row 2: pixel 7
-  ASSERT_EQ(run(x11File(f, {}, data), 8), statusOk);
+  ASSERT_STATUS(run(x11File(f, {}, data), 8), statusOk);
   EXPECT_EQ(rows(), (Strings{"90 00 00 00 00 00 00 00", "AA AA 50 00 00 00 00 00",
                              "00 01 00 00 00 00 00 00"}));
   EXPECT_EQ(
@@ -312,29 +286,24 @@ TEST_F(LoadX11Test, PlaneLayoutSeeksEveryPlaneRowAndMergesFirstPlaneHigh) {
 
 // With LSBFirst bit order each plane row's first pixel is in bit 0.
 TEST_F(LoadX11Test, PlaneLayoutReversesLsbFirstPlaneRows) {
-  X11Fields f;
-  f.pixmap_format = 1;
-  f.pixmap_depth = 2;
-  f.pixmap_width = 8;
-  f.pixmap_height = 1;
-  f.bitmap_bit_order = 0;
+  X11Fields f{.pixmap_format = 1,
+              .pixmap_depth = 2,
+              .pixmap_width = 8,
+              .pixmap_height = 1,
+              .bitmap_bit_order = 0};
   std::vector<uint8_t> data(8, 0);
   data[0] = 0x01;  // plane 0 (high): pixel 0
   data[4] = 0x03;  // plane 1 (low): pixels 0 and 1
-  ASSERT_EQ(run(x11File(f, {}, data), 8), statusOk);
+  ASSERT_STATUS(run(x11File(f, {}, data), 8), statusOk);
   EXPECT_EQ(rows(), Strings{"D0 00 00 00 00 00 00 00"});
 }
 
 // The largest plane count the merge takes still loads.
 TEST_F(LoadX11Test, Depth255PlaneLayoutLoads) {
-  X11Fields f;
-  f.pixmap_format = 1;
-  f.pixmap_depth = 255;
-  f.pixmap_width = 1;
-  f.pixmap_height = 1;
+  X11Fields f{.pixmap_format = 1, .pixmap_depth = 255, .pixmap_width = 1, .pixmap_height = 1};
   std::vector<uint8_t> data(255 * 4, 0);
   data[0] = 0x80;  // plane 0, the most significant bit of pixel 0
-  ASSERT_EQ(run(x11File(f, {}, data), 255 * 4), statusOk);
+  ASSERT_STATUS(run(x11File(f, {}, data), 255 * 4), statusOk);
   ASSERT_EQ(sink.rows.size(), 1u);
   EXPECT_EQ(sink.rows[0][0], 0x80);
   EXPECT_EQ(sink.rows[0][1], 0x00);
@@ -352,15 +321,11 @@ struct FailureCase {
   size_t rowsDelivered;
   Strings tail;  // the last calls of the reader
 };
-void PrintTo(const FailureCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 X11Fields x11ZRows(uint32_t height) {
-  return x11With({{&F::pixmap_height, height}});
+  return {.pixmap_height = height};
 }
 X11Fields x11Planes(uint32_t height) {
-  return x11With({{&F::pixmap_format, 1}, {&F::pixmap_depth, 2}, {&F::pixmap_height, height}});
+  return {.pixmap_format = 1, .pixmap_depth = 2, .pixmap_height = height};
 }
 
 const FailureCase failureCases[] = {
@@ -410,7 +375,7 @@ const FailureCase failureCases[] = {
      0,
      {"fixed(8)=none"}},
     {"NullGreyPalette",
-     x11With({{&F::pixmap_format, 0}}),
+     {.pixmap_format = 0},
      0,
      8,
      [](fake::Faults& x) { x.nullGreyPalette = true; },
@@ -504,7 +469,7 @@ TEST_P(LoadX11FailureTest, ReleasesWhatWasHeldInOrder) {
     c.fault(fake::kernel().faults);
   failAtRow = c.failAtRow;
   std::vector<uint8_t> data = counting(c.dataBytes);
-  ASSERT_EQ(run(x11File(f, greyColors(c.ncolors), data), 4), c.want);
+  ASSERT_STATUS(run(x11File(f, greyColors(c.ncolors), data), 4), c.want);
   EXPECT_EQ(sink.rows.size(), c.rowsDelivered);
   Strings calls = readerTrace();
   ASSERT_GE(calls.size(), c.tail.size());
@@ -512,6 +477,6 @@ TEST_P(LoadX11FailureTest, ReleasesWhatWasHeldInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadX11FailureTest, testing::ValuesIn(failureCases),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         testsupport::CaseName());
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "dump_bytes.h"
+#include "expect_status.h"
 #include "load_harness.h"
 
 extern char** environ;
@@ -178,10 +180,6 @@ class VirtualScreen {
   std::vector<pid_t> clients_;
 };
 
-uint32_t big32(const std::vector<uint8_t>& b, size_t at) {
-  return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
-}
-
 struct Rgb {
   uint8_t red, green, blue;
   bool operator==(const Rgb&) const = default;
@@ -244,7 +242,9 @@ DumpPixels parseZDump(const std::vector<uint8_t>& b) {
   DumpPixels d;
   if (b.size() < 100)
     return d;
-  uint32_t headerSize = big32(b, 0), ncolors = big32(b, 76), bytesPerLine = big32(b, 48);
+  const testdump::X11Fields fields = testdump::x11Fields(b);
+  uint32_t headerSize = fields.header_size, ncolors = fields.ncolors,
+           bytesPerLine = fields.bytes_per_line;
   size_t data = size_t(headerSize) + 12 * size_t(ncolors);
   if (b.size() < data + size_t(bytesPerLine) * screenHeight || ncolors > 256)
     return d;
@@ -354,14 +354,14 @@ TEST_F(XvfbDumpTest, ZPixmapAndXYPixmapDumpsLoadToTheServersPixels) {
   ASSERT_TRUE(still) << where << "\n" << screen.logs();
   // The real server's headers: first pixels in the low bits, planes in X11 order.
   ASSERT_GE(xyBytes.size(), 100u);
-  EXPECT_EQ(big32(zBytes, 8), 2u);
-  EXPECT_EQ(big32(xyBytes, 8), 1u);
-  EXPECT_EQ(big32(zBytes, 36), 0u) << "bitmap_bit_order";
+  EXPECT_EQ(testdump::x11Fields(zBytes).pixmap_format, 2u);
+  EXPECT_EQ(testdump::x11Fields(xyBytes).pixmap_format, 1u);
+  EXPECT_EQ(testdump::x11Fields(zBytes).bitmap_bit_order, 0u);
 
   Loaded z = loadDump(zBytes);
   Loaded xy = loadDump(xyBytes);
-  ASSERT_EQ(z.status, statusOk);
-  ASSERT_EQ(xy.status, statusOk);
+  ASSERT_STATUS(z.status, statusOk);
+  ASSERT_STATUS(xy.status, statusOk);
   EXPECT_EQ(z.leftovers, "");
   EXPECT_EQ(xy.leftovers, "");
   ASSERT_EQ(z.rows.size(), size_t(screenHeight));

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "expect_status.h"
 #include "merge_planes.h"
 #include "merge_planes_plain.h"
 
@@ -35,12 +36,12 @@ void expectSameMerge(std::mt19937& random, const Shape& shape) {
   const size_t guard = 8;
   std::vector<uint8_t> fast(size_t(shape.outLength) + 2 * guard, 0xA5);
   std::vector<uint8_t> plain = fast;
-  ASSERT_EQ(xwd::mergePlanes(shape.planeCount, fast.data() + guard, shape.outLength, planes.data(),
-                             shape.planeLength),
-            statusOk);
-  ASSERT_EQ(xwd::mergePlanesPlain(shape.planeCount, plain.data() + guard, shape.outLength,
-                                  planes.data(), shape.planeLength),
-            statusOk);
+  ASSERT_STATUS(xwd::mergePlanes(shape.planeCount, fast.data() + guard, shape.outLength,
+                                 planes.data(), shape.planeLength),
+                statusOk);
+  ASSERT_STATUS(xwd::mergePlanesPlain(shape.planeCount, plain.data() + guard, shape.outLength,
+                                      planes.data(), shape.planeLength),
+                statusOk);
   if (fast != plain) {
     size_t first = 0;
     while (fast[first] == plain[first])
@@ -85,9 +86,9 @@ TEST(MergePlanesDifferential, RefusesMissingBuffersLikeThePlainMerge) {
   for (uint32_t count : {0u, 1u, 3u, 8u}) {
     for (int32_t outLength : {0, 4}) {
       uint8_t out[4] = {0xCD, 0xCD, 0xCD, 0xCD};
-      EXPECT_EQ(xwd::mergePlanes(count, nullptr, outLength, planes, 4), statusNullArgument);
-      EXPECT_EQ(xwd::mergePlanes(count, out, outLength, nullptr, 4), statusNullArgument);
-      EXPECT_EQ(xwd::mergePlanesPlain(count, out, outLength, nullptr, 4), statusNullArgument);
+      EXPECT_STATUS(xwd::mergePlanes(count, nullptr, outLength, planes, 4), statusNullArgument);
+      EXPECT_STATUS(xwd::mergePlanes(count, out, outLength, nullptr, 4), statusNullArgument);
+      EXPECT_STATUS(xwd::mergePlanesPlain(count, out, outLength, nullptr, 4), statusNullArgument);
       for (uint8_t byte : out)
         EXPECT_EQ(byte, 0xCD) << "count " << count;
     }

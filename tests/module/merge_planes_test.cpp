@@ -6,11 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "dump_bytes.h"
+#include "expect_status.h"
 #include "merge_planes.h"
 #include "merge_planes_plain.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using MergeFunction = Status (*)(uint32_t, uint8_t*, int32_t, const uint8_t* const*, int32_t);
 
@@ -21,11 +25,6 @@ struct MergeCase {
   int32_t outLength;
   std::string want;  // hex of out after the merge
 };
-// By name: gtest's fallback prints the record's bytes, padding included.
-void PrintTo(const MergeCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 const MergeCase mergeCases[] = {
     // Two-bit pixels 3, 2, 1, 0... then zero pixels.
     {"A0C0IntoTwoBytes", 2, {{0xA0}, {0xC0}}, 2, "E4 00"},
@@ -54,47 +53,50 @@ const MergeCase mergeCases[] = {
     {"OutLengthZero", 2, {{0xFF}, {0xFF}}, 0, ""},
 };
 
-class MergePlanesTest
-    : public testing::TestWithParam<std::tuple<MergeFunction, const char*, MergeCase>> {};
+// One case through one of the two merges, named "mergePlanes_A0C0IntoOneByte".
+struct MergeRun {
+  std::string name;
+  MergeFunction merge;
+  MergeCase c;
+};
+
+class MergePlanesTest : public testing::TestWithParam<MergeRun> {};
 
 TEST_P(MergePlanesTest, FillsOutAsTheCaseSays) {
-  auto [merge, label, c] = GetParam();
+  const auto& [label, merge, c] = GetParam();
   std::vector<const uint8_t*> planes;
   for (const auto& plane : c.planes)
     planes.push_back(plane.data());
   std::vector<uint8_t> out(size_t(c.outLength) + 1, 0xCD);  // one guard byte
   int32_t planeLength = int32_t(c.planes.front().size());
-  ASSERT_EQ(merge(c.planeCount, out.data(), c.outLength, planes.data(), planeLength), statusOk);
+  ASSERT_STATUS(merge(c.planeCount, out.data(), c.outLength, planes.data(), planeLength), statusOk);
   EXPECT_EQ(out.back(), 0xCD) << "wrote past out";
   out.pop_back();
   EXPECT_EQ(testdump::hex(out), c.want) << label;
 }
 
 TEST_P(MergePlanesTest, NullBuffersAreRefusedUntouched) {
-  auto merge = std::get<0>(GetParam());
+  const MergeFunction merge = GetParam().merge;
   uint8_t plane = 0xFF;
   const uint8_t* planes[] = {&plane};
   uint8_t out[2] = {0xCD, 0xCD};
-  EXPECT_EQ(merge(1, nullptr, 2, planes, 1), statusNullArgument);
-  EXPECT_EQ(merge(1, out, 2, nullptr, 1), statusNullArgument);
+  EXPECT_STATUS(merge(1, nullptr, 2, planes, 1), statusNullArgument);
+  EXPECT_STATUS(merge(1, out, 2, nullptr, 1), statusNullArgument);
   EXPECT_EQ(out[0], 0xCD);
   EXPECT_EQ(out[1], 0xCD);
 }
 
-std::vector<std::tuple<MergeFunction, const char*, MergeCase>> allMerges() {
-  std::vector<std::tuple<MergeFunction, const char*, MergeCase>> all;
+std::vector<MergeRun> allMerges() {
+  std::vector<MergeRun> all;
   for (const MergeCase& c : mergeCases) {
-    all.emplace_back(&xwd::mergePlanes, "mergePlanes", c);
-    all.emplace_back(&xwd::mergePlanesPlain, "mergePlanesPlain", c);
+    all.push_back({std::string("mergePlanes_") + c.name, &xwd::mergePlanes, c});
+    all.push_back({std::string("mergePlanesPlain_") + c.name, &xwd::mergePlanesPlain, c});
   }
   return all;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MergePlanesTest, testing::ValuesIn(allMerges()),
-                         [](const auto& param) {
-                           return std::string(std::get<1>(param.param)) + "_" +
-                                  std::get<2>(param.param).name;
-                         });
+                         testsupport::CaseName());
 
 // A wide row through both merges, with a plane count that does not divide 8.
 TEST(MergePlanesAgreement, FastMatchesPlainOnAWideRow) {
@@ -110,8 +112,9 @@ TEST(MergePlanesAgreement, FastMatchesPlainOnAWideRow) {
     int32_t outLength = int32_t(count * 36 - 1);  // ends mid-pixel for most counts
     std::vector<uint8_t> fast(static_cast<size_t>(outLength));
     std::vector<uint8_t> plain(fast.size());
-    ASSERT_EQ(xwd::mergePlanes(count, fast.data(), outLength, planes.data(), 36), statusOk);
-    ASSERT_EQ(xwd::mergePlanesPlain(count, plain.data(), outLength, planes.data(), 36), statusOk);
+    ASSERT_STATUS(xwd::mergePlanes(count, fast.data(), outLength, planes.data(), 36), statusOk);
+    ASSERT_STATUS(xwd::mergePlanesPlain(count, plain.data(), outLength, planes.data(), 36),
+                  statusOk);
     EXPECT_EQ(testdump::hex(fast), testdump::hex(plain)) << count << " planes";
   }
 }

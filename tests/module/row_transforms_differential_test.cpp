@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+#include "expect_bytes.h"
+#include "expect_status.h"
 #include "row_transforms.h"
 #include "row_transforms_plain.h"
 
@@ -49,9 +51,9 @@ TEST(RowTransformsDifferential, AgreeWithThePlainFormsOnEveryLengthAndAlignment)
         for (auto& byte : fast)
           byte = uint8_t(random());
         std::vector<uint8_t> plain = fast;
-        ASSERT_EQ(c.fast(fast.data() + guard + offset, length, c.unitBytes), statusOk);
-        ASSERT_EQ(c.plain(plain.data() + guard + offset, length, c.unitBytes), statusOk);
-        ASSERT_EQ(fast, plain) << c.name << ", length " << length << ", offset " << offset;
+        ASSERT_STATUS(c.fast(fast.data() + guard + offset, length, c.unitBytes), statusOk);
+        ASSERT_STATUS(c.plain(plain.data() + guard + offset, length, c.unitBytes), statusOk);
+        ASSERT_BYTES(fast, plain) << c.name << ", length " << length << ", offset " << offset;
       }
     }
   }
@@ -61,20 +63,21 @@ TEST(RowTransformsDifferential, OtherUnitSizesAreRefusedUntouched) {
   for (uint32_t unitBytes : {0u, 1u, 3u, 8u}) {
     uint8_t row[8] = {0, 1, 2, 3, 4, 5, 6, 7};
     const std::vector<uint8_t> before(row, row + 8);
-    EXPECT_EQ(xwd::reverseRowUnits(row, 8, unitBytes), statusBadFormat) << unitBytes;
-    EXPECT_EQ(xwd::reverseRowUnitsPlain(row, 8, unitBytes), statusBadFormat) << unitBytes;
-    EXPECT_EQ(std::vector<uint8_t>(row, row + 8), before) << unitBytes;
+    EXPECT_STATUS(xwd::reverseRowUnits(row, 8, unitBytes), statusBadFormat) << unitBytes;
+    EXPECT_STATUS(xwd::reverseRowUnitsPlain(row, 8, unitBytes), statusBadFormat) << unitBytes;
+    EXPECT_BYTES(std::vector<uint8_t>(row, row + 8), before) << unitBytes;
   }
 }
 
 // The unit ending on the last byte stays as read (the readers' reordering table).
 TEST(RowTransformsDifferential, UnitsStopBeforeTheUnitEndingTheRow) {
   uint8_t row[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-  ASSERT_EQ(xwd::reverseRowUnits(row, 8, 4), statusOk);
-  EXPECT_EQ(std::vector<uint8_t>(row, row + 8), (std::vector<uint8_t>{3, 2, 1, 0, 4, 5, 6, 7}));
+  ASSERT_STATUS(xwd::reverseRowUnits(row, 8, 4), statusOk);
+  EXPECT_BYTES(std::vector<uint8_t>(row, row + 8), (std::vector<uint8_t>{3, 2, 1, 0, 4, 5, 6, 7}));
   uint8_t pairs[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-  ASSERT_EQ(xwd::reverseRowUnits(pairs, 8, 2), statusOk);
-  EXPECT_EQ(std::vector<uint8_t>(pairs, pairs + 8), (std::vector<uint8_t>{1, 0, 3, 2, 5, 4, 6, 7}));
+  ASSERT_STATUS(xwd::reverseRowUnits(pairs, 8, 2), statusOk);
+  EXPECT_BYTES(std::vector<uint8_t>(pairs, pairs + 8),
+               (std::vector<uint8_t>{1, 0, 3, 2, 5, 4, 6, 7}));
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "expect_bytes.h"
+#include "expect_status.h"
 #include "fake_kernel.h"
 #include "module_under_test.h"
 
@@ -47,7 +49,7 @@ TEST(Samples, ReportAndLoadAsTheirFieldListsSay) {
     std::memset(&request, 0, sizeof request);
     request.file = file;
     request.info = &info;
-    ASSERT_EQ(testmodule::module().info(&request), statusOk);
+    ASSERT_STATUS(testmodule::module().info(&request), statusOk);
     EXPECT_EQ(info.formatCode, s.formatCode);
     EXPECT_EQ(info.width, s.width);
     EXPECT_EQ(info.height, s.height);
@@ -62,7 +64,7 @@ TEST(Samples, ReportAndLoadAsTheirFieldListsSay) {
     fake::RowSink sink;
     sink.rowBytes = uint32_t(s.width);
     std::vector<uint8_t> load = fake::loadRequestBytes(s.name, &bitmap, &sink);
-    ASSERT_EQ(testmodule::module().load(reinterpret_cast<LoadRequest*>(load.data())), statusOk);
+    ASSERT_STATUS(testmodule::module().load(reinterpret_cast<LoadRequest*>(load.data())), statusOk);
     EXPECT_EQ(sink.rows.size(), size_t(s.height));
     EXPECT_EQ(fake::leftovers(), "");
     if (!s.colormap)
@@ -79,7 +81,7 @@ TEST(Samples, ReportAndLoadAsTheirFieldListsSay) {
     // Row 1: the diagonal's index 0, then the left quadrant's 0, the right's 1.
     std::vector<uint8_t> row1(16, 0);
     std::fill(row1.begin() + 8, row1.end(), 1);
-    EXPECT_EQ(sink.rows.at(1), row1);
+    EXPECT_BYTES(sink.rows.at(1), row1);
   }
   fake::reset();
 }

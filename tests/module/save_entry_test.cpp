@@ -5,20 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
+#include "clean_books.h"
+#include "expect_bytes.h"
+#include "expect_status.h"
 #include "fake_kernel.h"
 #include "save_scripted_host.h"
 
 namespace {
 
+using testsupport::PrintTo;
+
 using savehost::Callback;
 using savehost::Event;
 using savehost::Save;
 
-class SaveEntry : public testing::Test {
- protected:
-  void SetUp() override { fake::reset(); }
-  void TearDown() override { EXPECT_EQ(fake::leftovers(), ""); }
-};
+using SaveEntry = fake::CleanBooksTest<>;
 
 uint64_t number(const void* p) {
   return reinterpret_cast<uintptr_t>(p);
@@ -30,7 +32,7 @@ TEST_F(SaveEntry, CallbacksRunInOrderWithTheirArguments) {
   save.sourceHeight = 3;
   save.host.height = 3;
   save.host.contextColors = 16;
-  ASSERT_EQ(save.run(), statusOk);
+  ASSERT_STATUS(save.run(), statusOk);
   const std::vector<Event>& events = save.host.events;
   ASSERT_EQ(events.size(), 5u);
   const Event& prepare = events[0];
@@ -95,7 +97,7 @@ TEST_F(SaveEntry, RowOrderOfTheSourceBitmapDecidesTheFetches) {
     save.sourceRowOrder = c.rowOrder;
     save.host.height = 3;
     save.host.bytesPerLine = 12;
-    ASSERT_EQ(save.run(), statusOk);
+    ASSERT_STATUS(save.run(), statusOk);
     std::vector<int32_t> fetched;
     for (const Event& e : save.eventsOf(Callback::fetch))
       fetched.push_back(e.rowIndex);
@@ -104,8 +106,8 @@ TEST_F(SaveEntry, RowOrderOfTheSourceBitmapDecidesTheFetches) {
     const std::vector<uint8_t>& file = fake::kernel().files["out.xwd"];
     ASSERT_EQ(file.size(), 100u + 3 * 12);
     for (size_t k = 0; k < 3; ++k)
-      EXPECT_EQ(std::vector<uint8_t>(file.begin() + 100 + 12 * k, file.begin() + 112 + 12 * k),
-                savehost::rowContent(c.fetched[k], 12))
+      EXPECT_BYTES(std::vector<uint8_t>(file.begin() + 100 + 12 * k, file.begin() + 112 + 12 * k),
+                   savehost::rowContent(c.fetched[k], 12))
           << "rowOrder " << c.rowOrder << ", file row " << k;
   }
 }
@@ -136,11 +138,7 @@ const RefusalCase refusals[] = {
     {"Version7At12Bits", 8, formatX11Dump, 12, statusBadBitsPerPixel, true},
 };
 
-class SaveRefusal : public testing::TestWithParam<RefusalCase> {
- protected:
-  void SetUp() override { fake::reset(); }
-  void TearDown() override { EXPECT_EQ(fake::leftovers(), ""); }
-};
+using SaveRefusal = fake::CleanBooksCaseTest<RefusalCase>;
 
 TEST_P(SaveRefusal, NoCallbackNoFile) {
   const RefusalCase& c = GetParam();
@@ -148,14 +146,14 @@ TEST_P(SaveRefusal, NoCallbackNoFile) {
   save.sourceBitsPerPixel = c.sourceBits;
   save.formatCode = c.formatCode;
   save.bitsPerPixel = c.bits;
-  EXPECT_EQ(save.run(), c.status);
+  EXPECT_STATUS(save.run(), c.status);
   EXPECT_TRUE(save.host.events.empty());
   EXPECT_TRUE(fake::kernel().calls.empty());
   EXPECT_EQ(save.requestFlags(), c.flagSet ? 0x00420001u | saveFlagFilter : 0x00420001u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, SaveRefusal, testing::ValuesIn(refusals),
-                         [](const testing::TestParamInfo<RefusalCase>& p) { return p.param.name; });
+                         testsupport::CaseName());
 
 TEST_F(SaveEntry, FormatCodesChooseTheVersionAndItsDepths) {
   struct Accepted {
@@ -175,7 +173,8 @@ TEST_F(SaveEntry, FormatCodesChooseTheVersionAndItsDepths) {
         save.bitsPerPixel = bits;
         save.sourceBitsPerPixel = sourceBits;
         save.host.bytesPerLine = 16;
-        ASSERT_EQ(save.run(), statusOk) << a.formatCode << " at " << bits << " from " << sourceBits;
+        ASSERT_STATUS(save.run(), statusOk)
+            << a.formatCode << " at " << bits << " from " << sourceBits;
         ASSERT_EQ(save.eventsOf(Callback::prepare).size(), 1u);
         EXPECT_EQ(save.eventsOf(Callback::prepare)[0].bitsPerPixel, bits);
         const std::vector<uint8_t>& file = fake::kernel().files["out.xwd"];
@@ -195,8 +194,8 @@ TEST_F(SaveEntry, PrepareFailureEndsTheSaveWithOneFinish) {
     save.host.prepareFlags = 0x00010000;
     save.host.finishSetsFlags = true;
     save.host.finishFlags = 0x0BAD0000;
-    EXPECT_EQ(save.run(), result);
-    ASSERT_EQ(save.host.events.size(), 2u) << result;
+    EXPECT_STATUS(save.run(), result);
+    ASSERT_EQ(save.host.events.size(), 2u) << testsupport::statusText(result);
     EXPECT_EQ(save.host.events[1].callback, Callback::finish);
     EXPECT_EQ(save.host.events[1].flags, 0x00010000u) << "as prepareSave left it";
     // What prepareSave left is stored back; what finishSave leaves is not.
@@ -209,7 +208,7 @@ TEST_F(SaveEntry, PrepareFailureEndsTheSaveWithOneFinish) {
 TEST_F(SaveEntry, PrepareResultsAboveOneCountAsSuccess) {
   Save save;
   save.host.prepareResult = 2;
-  EXPECT_EQ(save.run(), statusOk);
+  EXPECT_STATUS(save.run(), statusOk);
   EXPECT_EQ(save.eventsOf(Callback::fetch).size(), 2u);
   EXPECT_EQ(save.eventsOf(Callback::finish).size(), 1u);
 }
@@ -223,7 +222,7 @@ TEST_F(SaveEntry, SuccessRefreshesTheFlagsFromTheRequest) {
   save.host.fetchSetsRequestBits = 0x00000100;
   save.host.finishSetsFlags = true;
   save.host.finishFlags = 0x00C00000;
-  ASSERT_EQ(save.run(), statusOk);
+  ASSERT_STATUS(save.run(), statusOk);
   std::vector<Event> fetches = save.eventsOf(Callback::fetch);
   ASSERT_EQ(fetches.size(), 2u);
   EXPECT_EQ(fetches[0].flags, 0x00020000u | saveFlagFilter);
@@ -241,7 +240,7 @@ TEST_F(SaveEntry, WriterFailureGivesFinishThePreparedFlags) {
   save.host.fetchResults[1] = statusWriteFailed;
   save.host.finishSetsFlags = true;
   save.host.finishFlags = 0x00C00000;
-  EXPECT_EQ(save.run(), statusWriteFailed);
+  EXPECT_STATUS(save.run(), statusWriteFailed);
   std::vector<Event> finishes = save.eventsOf(Callback::finish);
   ASSERT_EQ(finishes.size(), 1u);
   EXPECT_EQ(finishes[0].flags, 0x00020000u) << "not refreshed from the request";
@@ -274,7 +273,7 @@ TEST_F(SaveEntry, FetchResultsStopOrFailTheRows) {
       save.host.height = 5;
       save.host.contextColors = 2;
       save.host.fetchResults[c.row] = c.result;
-      EXPECT_EQ(save.run(), c.status) << c.what;
+      EXPECT_STATUS(save.run(), c.status) << c.what;
       EXPECT_EQ(save.eventsOf(Callback::fetch).size(), size_t(c.row) + 1) << c.what;
       EXPECT_EQ(save.eventsOf(Callback::finish).size(), 1u) << c.what;
       uint32_t dataOffset = formatCode == formatX11Dump ? 124 : 56;
@@ -292,7 +291,7 @@ TEST_F(SaveEntry, HeightZeroWritesHeaderAndColormapOnly) {
     save.formatCode = formatCode;
     save.sourceHeight = 0;
     save.host.height = 0;
-    EXPECT_EQ(save.run(), statusOk);
+    EXPECT_STATUS(save.run(), statusOk);
     EXPECT_TRUE(save.eventsOf(Callback::fetch).empty());
     EXPECT_EQ(fake::kernel().files["out.xwd"].size(),
               formatCode == formatX11Dump ? 100u + 12 * 256 : 2088u);

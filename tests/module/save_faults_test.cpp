@@ -7,11 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
+#include "clean_books.h"
 #include "dump_writers.h"
+#include "expect_status.h"
 #include "fake_kernel.h"
 #include "save_scripted_host.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using savehost::Callback;
 using savehost::Save;
@@ -44,11 +49,7 @@ const FaultCase faultCases[] = {
     {"X10ShortFirstRow", formatX10Dump, 4, Fault::shortWrite, 3, statusWriteFailed, 168 + 10},
 };
 
-class SaveFault : public testing::TestWithParam<FaultCase> {
- protected:
-  void SetUp() override { fake::reset(); }
-  void TearDown() override { EXPECT_EQ(fake::leftovers(), ""); }
-};
+using SaveFault = fake::CleanBooksCaseTest<FaultCase>;
 
 TEST_P(SaveFault, FailsWithTheFileClosedAndWhatWasWrittenLeft) {
   const FaultCase& c = GetParam();
@@ -68,7 +69,7 @@ TEST_P(SaveFault, FailsWithTheFileClosedAndWhatWasWrittenLeft) {
   save.host.height = 3;
   save.host.bytesPerLine = 16;
   save.host.contextColors = c.bits <= 8 ? 1u << c.bits : 0;
-  EXPECT_EQ(save.run(), c.status);
+  EXPECT_STATUS(save.run(), c.status);
   EXPECT_EQ(save.eventsOf(Callback::finish).size(), 1u);
 
   auto file = fake::kernel().files.find("out.xwd");
@@ -89,8 +90,7 @@ TEST_P(SaveFault, FailsWithTheFileClosedAndWhatWasWrittenLeft) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, SaveFault, testing::ValuesIn(faultCases),
-                         [](const testing::TestParamInfo<FaultCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Faults, SaveFault, testing::ValuesIn(faultCases), testsupport::CaseName());
 
 // Values from prepareSave that cannot be written from. They are refused
 // before the file is created, and the host still gets its finishSave.
@@ -116,11 +116,7 @@ const UnusableCase unusableCases[] = {
     {"X10NoRowBuffer", formatX10Dump, 1, false, false, true, 16, 2, statusNullArgument},
 };
 
-class SaveUnusable : public testing::TestWithParam<UnusableCase> {
- protected:
-  void SetUp() override { fake::reset(); }
-  void TearDown() override { EXPECT_EQ(fake::leftovers(), ""); }
-};
+using SaveUnusable = fake::CleanBooksCaseTest<UnusableCase>;
 
 TEST_P(SaveUnusable, RefusedBeforeTheFileIsCreated) {
   const UnusableCase& c = GetParam();
@@ -133,7 +129,7 @@ TEST_P(SaveUnusable, RefusedBeforeTheFileIsCreated) {
   save.host.deliverRowBuffer = !c.noRowBuffer;
   save.host.bytesPerLine = c.bytesPerLine;
   save.host.rowBufferBytes = 16;
-  EXPECT_EQ(save.run(), c.status);
+  EXPECT_STATUS(save.run(), c.status);
   EXPECT_TRUE(save.eventsOf(Callback::fetch).empty());
   EXPECT_EQ(save.eventsOf(Callback::finish).size(), 1u);
   EXPECT_TRUE(fake::kernel().calls.empty());
@@ -141,9 +137,7 @@ TEST_P(SaveUnusable, RefusedBeforeTheFileIsCreated) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PrepareResults, SaveUnusable, testing::ValuesIn(unusableCases),
-                         [](const testing::TestParamInfo<UnusableCase>& p) {
-                           return p.param.name;
-                         });
+                         testsupport::CaseName());
 
 TEST(SaveUsable, WhatNoRowIsReadFromMayBeMissing) {
   // A true-colour save reads no colour table; a save of no rows, or of empty
@@ -167,7 +161,7 @@ TEST(SaveUsable, WhatNoRowIsReadFromMayBeMissing) {
     save.host.deliverRowBuffer = !c.noRowBuffer;
     save.host.bytesPerLine = c.bytesPerLine;
     save.host.contextColors = c.bits <= 8 ? 1u << c.bits : 0;
-    EXPECT_EQ(save.run(), statusOk) << c.what;
+    EXPECT_STATUS(save.run(), statusOk) << c.what;
     EXPECT_EQ(fake::leftovers(), "") << c.what;
   }
 }
@@ -189,10 +183,10 @@ TEST(SaveWriters, DepthOutsideTheTableClosesTheFileUnwritten) {
     uint8_t* sourceAddress = source.data();
     std::memcpy(request.data() + 0x08, &sourceAddress, 8);
     std::memcpy(request.data() + 0x10, &c.bits, 4);
-    EXPECT_EQ(c.writer(reinterpret_cast<SaveRequest*>(request.data()), 16,
-                       reinterpret_cast<ConversionContext*>(context.data()),
-                       reinterpret_cast<HostBitmap*>(converted.data()), row.data()),
-              statusBadBitsPerPixel)
+    EXPECT_STATUS(c.writer(reinterpret_cast<SaveRequest*>(request.data()), 16,
+                           reinterpret_cast<ConversionContext*>(context.data()),
+                           reinterpret_cast<HostBitmap*>(converted.data()), row.data()),
+                  statusBadBitsPerPixel)
         << c.bits;
     EXPECT_EQ(fake::serviceTrace(), (std::vector<std::string>{"open", "seek", "close"}));
     EXPECT_TRUE(fake::kernel().files["out.xwd"].empty());

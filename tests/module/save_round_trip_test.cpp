@@ -5,11 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
+#include "clean_books.h"
+#include "expect_bytes.h"
+#include "expect_status.h"
 #include "fake_kernel.h"
 #include "module_under_test.h"
 #include "save_scripted_host.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using savehost::Save;
 
@@ -17,6 +23,9 @@ struct TripCase {
   int32_t formatCode, bits;
   int32_t rowBytes;  // what each reader expects for a width of 10
 };
+std::string caseName(const TripCase& c) {
+  return "Code" + std::to_string(c.formatCode) + "Bits" + std::to_string(c.bits);
+}
 
 const TripCase tripCases[] = {
     {formatX11Dump, 1, 4},    {formatX11Dump, 4, 8},    {formatX11Dump, 8, 12},
@@ -25,11 +34,7 @@ const TripCase tripCases[] = {
     {formatX10DumpAlt, 1, 4}, {formatX10DumpAlt, 4, 8}, {formatX10DumpAlt, 8, 12},
 };
 
-class SaveRoundTrip : public testing::TestWithParam<TripCase> {
- protected:
-  void SetUp() override { fake::reset(); }
-  void TearDown() override { EXPECT_EQ(fake::leftovers(), ""); }
-};
+using SaveRoundTrip = fake::CleanBooksCaseTest<TripCase>;
 
 TEST_P(SaveRoundTrip, LoadsBackTheSameRowsAndColours) {
   const TripCase& c = GetParam();
@@ -46,18 +51,19 @@ TEST_P(SaveRoundTrip, LoadsBackTheSameRowsAndColours) {
   for (uint32_t i = 0; i < save.host.contextColors; ++i)
     save.host.colors.push_back(
         ColorQuad{uint8_t(255 - i), uint8_t(0x80 + i * 3), uint8_t(i * 11), 0x5A});
-  ASSERT_EQ(save.run(), statusOk);
+  ASSERT_STATUS(save.run(), statusOk);
 
   fake::RowSink sink;
   sink.rowBytes = uint32_t(c.rowBytes);
   std::vector<uint8_t> bitmap(0x48, 0);
   HostBitmap* target = reinterpret_cast<HostBitmap*>(bitmap.data());
   std::vector<uint8_t> request = fake::loadRequestBytes(save.fileName.c_str(), target, &sink);
-  ASSERT_EQ(testmodule::module().load(reinterpret_cast<LoadRequest*>(request.data())), statusOk);
+  ASSERT_STATUS(testmodule::module().load(reinterpret_cast<LoadRequest*>(request.data())),
+                statusOk);
 
   ASSERT_EQ(sink.rows.size(), size_t(height));
   for (int32_t r = 0; r < height; ++r)
-    EXPECT_EQ(sink.rows[r], savehost::rowContent(r, uint32_t(c.rowBytes))) << "row " << r;
+    EXPECT_BYTES(sink.rows[r], savehost::rowContent(r, uint32_t(c.rowBytes))) << "row " << r;
 
   const fake::BitmapPalette& palette = fake::kernel().bitmapPalettes[target];
   if (c.bits > 8) {
@@ -78,9 +84,6 @@ TEST_P(SaveRoundTrip, LoadsBackTheSameRowsAndColours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDepth, SaveRoundTrip, testing::ValuesIn(tripCases),
-                         [](const testing::TestParamInfo<TripCase>& p) {
-                           return "Code" + std::to_string(p.param.formatCode) + "Bits" +
-                                  std::to_string(p.param.bits);
-                         });
+                         testsupport::CaseName());
 
 }  // namespace

@@ -5,11 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
+#include "clean_books.h"
 #include "dump_bytes.h"
+#include "expect_bytes.h"
+#include "expect_status.h"
 #include "fake_kernel.h"
 #include "save_scripted_host.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using savehost::bigAt;
 using savehost::littleAt;
@@ -21,6 +27,10 @@ struct X10Case {
   int32_t width, height, rowBytes;
   uint32_t displayType, colors, dataOffset;
 };
+std::string caseName(const X10Case& c) {
+  return "Code" + std::to_string(c.formatCode) + "Bits" + std::to_string(c.bits) + "Width" +
+         std::to_string(c.width) + "Height" + std::to_string(c.height);
+}
 
 const X10Case x10Cases[] = {
     {1, formatX10Dump, 10, 3, 4, 1, 2, 56},
@@ -34,11 +44,7 @@ const X10Case x10Cases[] = {
     {1, formatX10Dump, 4, 65536 + 3, 4, 1, 2, 56},
 };
 
-class X10Layout : public testing::TestWithParam<X10Case> {
- protected:
-  void SetUp() override { fake::reset(); }
-  void TearDown() override { EXPECT_EQ(fake::leftovers(), ""); }
-};
+using X10Layout = fake::CleanBooksCaseTest<X10Case>;
 
 TEST_P(X10Layout, HeaderColormapAndRowsAtTheirOffsets) {
   const X10Case& c = GetParam();
@@ -50,7 +56,7 @@ TEST_P(X10Layout, HeaderColormapAndRowsAtTheirOffsets) {
   save.host.height = c.height;
   save.host.bytesPerLine = c.rowBytes;
   save.host.contextColors = 1u << c.bits;
-  ASSERT_EQ(save.run(), statusOk);
+  ASSERT_STATUS(save.run(), statusOk);
   const std::vector<uint8_t>& file = fake::kernel().files["out.xwd"];
   ASSERT_EQ(file.size(), c.dataOffset + uint64_t(c.height) * uint32_t(c.rowBytes));
 
@@ -91,7 +97,7 @@ TEST_P(X10Layout, HeaderColormapAndRowsAtTheirOffsets) {
     std::vector<uint8_t> want = savehost::rowContent(r, uint32_t(c.rowBytes));
     size_t at = c.dataOffset + size_t(r) * uint32_t(c.rowBytes);
     std::vector<uint8_t> have(file.begin() + at, file.begin() + at + c.rowBytes);
-    EXPECT_EQ(have, want) << "row " << r;
+    EXPECT_BYTES(have, want) << "row " << r;
   }
 
   std::vector<fake::Call> opens = fake::callsOf(fake::Service::open);
@@ -112,12 +118,7 @@ TEST_P(X10Layout, HeaderColormapAndRowsAtTheirOffsets) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDepth, X10Layout, testing::ValuesIn(x10Cases),
-                         [](const testing::TestParamInfo<X10Case>& p) {
-                           return "Code" + std::to_string(p.param.formatCode) + "Bits" +
-                                  std::to_string(p.param.bits) + "Width" +
-                                  std::to_string(p.param.width) + "Height" +
-                                  std::to_string(p.param.height);
-                         });
+                         testsupport::CaseName());
 
 TEST(X10Header, ColormapEntriesAreLittleEndianWithPixelOneHigher) {
   fake::reset();
@@ -126,7 +127,7 @@ TEST(X10Header, ColormapEntriesAreLittleEndianWithPixelOneHigher) {
   save.bitsPerPixel = 4;
   save.host.contextColors = 16;
   save.host.colors.assign(1, ColorQuad{0x11, 0x22, 0x33, 0x44});
-  ASSERT_EQ(save.run(), statusOk);
+  ASSERT_STATUS(save.run(), statusOk);
   const std::vector<uint8_t>& file = fake::kernel().files["out.xwd"];
   EXPECT_EQ(testdump::hex({file.begin() + 40, file.begin() + 48}), "01 00 33 00 22 00 11 00");
   EXPECT_EQ(testdump::hex({file.begin() + 40 + 8 * 15, file.begin() + 42 + 8 * 15}), "10 00");

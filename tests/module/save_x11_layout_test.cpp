@@ -5,11 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
+#include "clean_books.h"
 #include "dump_bytes.h"
+#include "expect_status.h"
 #include "fake_kernel.h"
 #include "save_scripted_host.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using savehost::bigAt;
 using savehost::Callback;
@@ -24,6 +29,9 @@ struct X11Case {
   uint32_t bytesPerLine, visualClass, redMask, greenMask, blueMask, bitsPerRgb, colors;
   uint32_t dataOffset;
 };
+std::string caseName(const X11Case& c) {
+  return "Bits" + std::to_string(c.bits);
+}
 
 // The 32-bit row carries trailing bytes, so that the header's W x 4 and the
 // row length written can be told apart.
@@ -36,11 +44,7 @@ const X11Case x11Cases[] = {
     {32, 44, 40, 5, 0xFF0000, 0xFF00, 0xFF, 8, 0, 100},
 };
 
-class X11Layout : public testing::TestWithParam<X11Case> {
- protected:
-  void SetUp() override { fake::reset(); }
-  void TearDown() override { EXPECT_EQ(fake::leftovers(), ""); }
-};
+using X11Layout = fake::CleanBooksCaseTest<X11Case>;
 
 TEST_P(X11Layout, HeaderColormapAndRowsAtTheirOffsets) {
   const X11Case& c = GetParam();
@@ -51,7 +55,7 @@ TEST_P(X11Layout, HeaderColormapAndRowsAtTheirOffsets) {
   save.host.height = height;
   save.host.bytesPerLine = c.rowBytes;
   save.host.contextColors = c.bits <= 8 ? 1u << c.bits : 0;
-  ASSERT_EQ(save.run(), statusOk);
+  ASSERT_STATUS(save.run(), statusOk);
   const std::vector<uint8_t>& file = fake::kernel().files["out.xwd"];
   ASSERT_EQ(file.size(), c.dataOffset + height * uint32_t(c.rowBytes));
 
@@ -138,9 +142,7 @@ TEST_P(X11Layout, HeaderColormapAndRowsAtTheirOffsets) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDepth, X11Layout, testing::ValuesIn(x11Cases),
-                         [](const testing::TestParamInfo<X11Case>& p) {
-                           return "Bits" + std::to_string(p.param.bits);
-                         });
+                         testsupport::CaseName());
 
 TEST(X11Header, BitmapPadFollowsTheWidthAlone) {
   struct PadCase {
@@ -157,7 +159,7 @@ TEST(X11Header, BitmapPadFollowsTheWidthAlone) {
       // Row lengths that would give other pads if the pad followed them.
       save.host.bytesPerLine = bits == 32 ? p.width * 4 : 6;
       save.host.contextColors = bits <= 8 ? 1u << bits : 0;
-      ASSERT_EQ(save.run(), statusOk);
+      ASSERT_STATUS(save.run(), statusOk);
       EXPECT_EQ(bigAt(fake::kernel().files["out.xwd"], 40, 4), p.pad)
           << "width " << p.width << " at " << bits << " bits";
     }
@@ -170,7 +172,7 @@ TEST(X11Header, ColormapEntriesAreLittleEndianWithPixelOneHigher) {
   Save save;
   save.bitsPerPixel = 8;
   save.host.colors.assign(1, ColorQuad{0x11, 0x22, 0x33, 0x44});
-  ASSERT_EQ(save.run(), statusOk);
+  ASSERT_STATUS(save.run(), statusOk);
   const std::vector<uint8_t>& file = fake::kernel().files["out.xwd"];
   std::vector<uint8_t> first(file.begin() + 100, file.begin() + 112);
   EXPECT_EQ(testdump::hex(first), "01 00 00 00 33 00 22 00 11 00 07 00");
@@ -189,7 +191,7 @@ TEST(X11Header, HeaderTakesItsSizeFromTheConvertedBitmapAndRowsFromTheSource) {
   save.host.height = 5;
   save.host.rowOrder = rowOrderReversed;
   save.host.bytesPerLine = 12;
-  ASSERT_EQ(save.run(), statusOk);
+  ASSERT_STATUS(save.run(), statusOk);
   const std::vector<uint8_t>& file = fake::kernel().files["out.xwd"];
   EXPECT_EQ(bigAt(file, 20, 4), 5u);
   EXPECT_EQ(bigAt(file, 84, 4), 5u);

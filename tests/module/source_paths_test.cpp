@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dump_bytes.h"
+#include "expect_status.h"
 #include "fake_kernel.h"
 #include "module_under_test.h"
 
@@ -52,7 +53,8 @@ TEST(SourcePaths, OnlyTheHeaderBlockOfALoadIsTheEntryPointsOwn) {
     fake::RowSink sink;
     sink.rowBytes = 1;
     std::vector<uint8_t> request = fake::loadRequestBytes("paths.xwd", &bitmap, &sink);
-    ASSERT_EQ(testmodule::module().load(reinterpret_cast<LoadRequest*>(request.data())), statusOk);
+    ASSERT_STATUS(testmodule::module().load(reinterpret_cast<LoadRequest*>(request.data())),
+                  statusOk);
     ASSERT_EQ(sink.rows.size(), 2u);
 
     std::map<uint64_t, std::u16string> takenBy;  // block -> path of its hkAlloc

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "child_process.h"
+#include "expect_status.h"
 #include "known_pictures.h"
 #include "module_under_test.h"
 #include "pixbuf_setup.h"
@@ -54,7 +55,7 @@ TEST_F(Thumbnailer, MakesAThumbnailOfTheBlocks) {
   ASSERT_EQ(made.exitCode, 0) << made.error;
   RgbImage thumbnail;
   std::string detail;
-  ASSERT_EQ(xwdtool::readPng(out.c_str(), &thumbnail, &detail), statusOk) << detail;
+  ASSERT_STATUS(xwdtool::readPng(out.c_str(), &thumbnail, &detail), statusOk) << detail;
   // The longer side scaled to 64, the shape kept.
   EXPECT_EQ(thumbnail.width, 64u);
   EXPECT_EQ(thumbnail.height, 38u);

@@ -6,7 +6,9 @@
 
 #include <functional>
 
+#include "case_names.h"
 #include "child_process.h"
+#include "expect_status.h"
 #include "known_pictures.h"
 #include "pixbuf_setup.h"
 #include "x_display.h"
@@ -16,9 +18,11 @@ namespace pixbuftest {
 
 namespace {
 
+using testsupport::PrintTo;
+
 void expectSamePictures(const std::string& path, const RgbImage& truth) {
   const ToolRead tool = readWithTool(path);
-  ASSERT_EQ(tool.status, statusOk) << "the tool cannot read " << path;
+  ASSERT_STATUS(tool.status, statusOk) << "the tool cannot read " << path;
   EXPECT_EQ(firstDifference(tool.image, truth), "") << "the tool's picture";
   const PixbufRead whole = readWithPixbuf(path);
   ASSERT_EQ(whole.error, "");
@@ -34,7 +38,7 @@ void expectSamePictures(const std::string& path, const RgbImage& truth) {
 
 // A file one of the image tools writes from a picture it is given.
 struct ToolCase {
-  const char* label;
+  const char* name;
   const char* program;
   RgbImage (*picture)(uint32_t width, uint32_t height);
   // The command, given the picture as PPM, as a raw frame, and the output.
@@ -42,11 +46,6 @@ struct ToolCase {
       command;
   bool rawIs565 = false;
 };
-
-// Test names and failures show the case by its label.
-void PrintTo(const ToolCase& c, std::ostream* out) {
-  *out << c.label;
-}
 
 std::string imageMagick() {
   return findProgram("convert-im6.q16").empty() ? "convert" : "convert-im6.q16";
@@ -115,19 +114,14 @@ TEST_P(ImageToolFile, OpensWithEveryPixelOfTheTool) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, ImageToolFile, testing::ValuesIn(toolCases),
-                         [](const auto& param) { return std::string(param.param.label); });
+                         testsupport::CaseName());
 
 // A screen of the X server, dumped by xwd as ZPixmap and as XYPixmap.
 struct ScreenCase {
-  const char* label;
+  const char* name;
   int depth;
   bool planes;
 };
-
-// Test names and failures show the case by its label.
-void PrintTo(const ScreenCase& c, std::ostream* out) {
-  *out << c.label;
-}
 
 const ScreenCase screenCases[] = {
     {"Depth24ZPixmap", 24, false}, {"Depth24XYPixmap", 24, true}, {"Depth16ZPixmap", 16, false},
@@ -157,8 +151,7 @@ TEST_P(ServerDump, OpensWithTheColoursOnTheScreen) {
   expectSamePictures(dump, tiledScreen(64, 48, red, blue));
 }
 
-INSTANTIATE_TEST_SUITE_P(Xvfb, ServerDump, testing::ValuesIn(screenCases),
-                         [](const auto& param) { return std::string(param.param.label); });
+INSTANTIATE_TEST_SUITE_P(Xvfb, ServerDump, testing::ValuesIn(screenCases), testsupport::CaseName());
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "case_names.h"
 #include "dump_bytes.h"
 #include "pixbuf_setup.h"
 #include "xwdfilter/status.h"
@@ -18,6 +19,8 @@
 namespace pixbuftest {
 
 namespace {
+
+using testsupport::PrintTo;
 
 using testdump::X10Fields;
 using testdump::X11Fields;
@@ -32,9 +35,7 @@ RgbImage picture(uint32_t width, uint32_t height, std::vector<uint8_t> rgb) {
 
 // 4 x 2 PseudoColor, four colormap entries, the pixels 0 1 2 3 / 3 2 1 0.
 std::vector<uint8_t> version7File() {
-  X11Fields fields;
-  fields.ncolors = 4;
-  fields.colormap_entries = 4;
+  X11Fields fields{.colormap_entries = 4, .ncolors = 4};
   std::vector<uint8_t> bytes = testdump::x11Header(fields);
   testdump::append(bytes, testdump::x11ColorBig(0, 0xFF00, 0x0000, 0x0000));
   testdump::append(bytes, testdump::x11ColorBig(1, 0x0000, 0xFF00, 0x0000));
@@ -46,8 +47,7 @@ std::vector<uint8_t> version7File() {
 
 // The same picture as a version 6 ZFormat file of 8 planes.
 std::vector<uint8_t> version6File() {
-  X10Fields fields;
-  fields.window_ncolors = 4;
+  X10Fields fields{.window_ncolors = 4};
   std::vector<uint8_t> bytes = testdump::x10Header(fields);
   testdump::append(bytes, testdump::x10ColorBig(0, 0xFF00, 0x0000, 0x0000));
   testdump::append(bytes, testdump::x10ColorBig(1, 0x0000, 0xFF00, 0x0000));
@@ -107,16 +107,11 @@ TEST_F(FileRecognition, RegistersTheMimeTypeAndExtensionAsWritable) {
 }
 
 struct RefusalCase {
-  const char* label;
+  const char* name;
   std::vector<uint8_t> (*bytes)();
   int errorCode;      // GdkPixbufError
   const char* words;  // in the message; null: the header's own problem text
 };
-
-// Test names and failures show the case by its label.
-void PrintTo(const RefusalCase& c, std::ostream* out) {
-  *out << c.label;
-}
 
 std::vector<uint8_t> withFields(X11Fields fields, size_t dataBytes) {
   std::vector<uint8_t> bytes = testdump::x11Header(fields);
@@ -128,21 +123,19 @@ const RefusalCase refusalCases[] = {
     {"NotXwd",
      [] {
        std::vector<uint8_t> bytes = version7File();
-       testdump::putBig(bytes, 4, 4, 8);  // file_version 8
+       testdump::editX11Header(bytes, [](X11Fields& f) { f.file_version = 8; });
        return bytes;
      },
      GDK_PIXBUF_ERROR_UNKNOWN_TYPE, "not an XWD file"},
     {"HeaderContradictsItself",
      [] {
-       X11Fields fields;
-       fields.bits_per_pixel = 12;
+       X11Fields fields{.bits_per_pixel = 12};
        return withFields(fields, 8);
      },
      GDK_PIXBUF_ERROR_CORRUPT_IMAGE, nullptr},
     {"NoPixels",
      [] {
-       X11Fields fields;
-       fields.pixmap_width = 0;
+       X11Fields fields{.pixmap_width = 0};
        return withFields(fields, 8);
      },
      GDK_PIXBUF_ERROR_CORRUPT_IMAGE, nullptr},
@@ -164,23 +157,23 @@ const RefusalCase refusalCases[] = {
     // pixel memory is taken.
     {"PromisesMoreThanItHolds",
      [] {
-       X11Fields fields;
-       fields.pixmap_width = fields.pixmap_height = 4096;
-       fields.pixmap_depth = 24;
-       fields.bits_per_pixel = fields.bitmap_pad = fields.bitmap_unit = 32;
-       fields.bytes_per_line = 4096 * 4;
-       fields.visual_class = 4;
-       fields.red_mask = 0xFF0000;
-       fields.green_mask = 0xFF00;
-       fields.blue_mask = 0xFF;
+       X11Fields fields{.pixmap_depth = 24,
+                        .pixmap_width = 4096,
+                        .pixmap_height = 4096,
+                        .bitmap_unit = 32,
+                        .bitmap_pad = 32,
+                        .bits_per_pixel = 32,
+                        .bytes_per_line = 4096 * 4,
+                        .visual_class = 4,
+                        .red_mask = 0xFF0000,
+                        .green_mask = 0xFF00,
+                        .blue_mask = 0xFF};
        return withFields(fields, 0);
      },
      GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "ends inside its image data"},
     {"LargerThanAnyScreen",
      [] {
-       X11Fields fields;
-       fields.pixmap_width = fields.pixmap_height = 65535;
-       fields.bytes_per_line = 65535;
+       X11Fields fields{.pixmap_width = 65535, .pixmap_height = 65535, .bytes_per_line = 65535};
        return withFields(fields, 0);
      },
      GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "larger than XWD images are read"},
@@ -217,7 +210,7 @@ TEST_P(Refusal, GivesNoPixbufAndSaysWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BadFiles, Refusal, testing::ValuesIn(refusalCases),
-                         [](const auto& param) { return std::string(param.param.label); });
+                         testsupport::CaseName());
 
 // The module is found per request, so a wrong XWD_PIXBUF_MODULE shows at once.
 TEST_F(FileRecognition, SaysSoWhenTheModuleCannotBeLoaded) {

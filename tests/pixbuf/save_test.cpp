@@ -6,7 +6,10 @@
 
 #include <cstdlib>
 
+#include "case_names.h"
 #include "child_process.h"
+#include "expect_bytes.h"
+#include "expect_status.h"
 #include "known_pictures.h"
 #include "pixbuf_setup.h"
 #include "pnm_io.h"
@@ -15,6 +18,8 @@
 namespace pixbuftest {
 
 namespace {
+
+using testsupport::PrintTo;
 
 GdkPixbuf* pixbufOf(const RgbImage& image) {
   GdkPixbuf* pixbuf =
@@ -42,18 +47,13 @@ int largestDifference(const RgbImage& a, const RgbImage& b) {
 }
 
 struct SaveCase {
-  const char* label;
+  const char* name;
   RgbImage (*picture)(uint32_t width, uint32_t height);
   uint32_t bitsPerPixel;  // what the file's header must say
   // ImageMagick reads the module's colormap components, stored as v x 256,
   // as v or v - 1; true colour pixels it reads exactly.
   int imageMagickTolerance;
 };
-
-// Test names and failures show the case by its label.
-void PrintTo(const SaveCase& c, std::ostream* out) {
-  *out << c.label;
-}
 
 const SaveCase saveCases[] = {
     {"TwelveColoursAsEightBits", twelveColours, 8, 1},
@@ -81,12 +81,12 @@ TEST_P(SavedPixbuf, ReadsBackInTheToolGdkPixbufAndImageMagick) {
   gsize size = 0;
   ASSERT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "xwd", &error, nullptr))
       << (error ? error->message : "");
-  EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + size), bytes);
+  EXPECT_BYTES(std::vector<uint8_t>(buffer, buffer + size), bytes);
   g_free(buffer);
   g_object_unref(pixbuf);
 
   const ToolRead tool = readWithTool(path);
-  ASSERT_EQ(tool.status, statusOk);
+  ASSERT_STATUS(tool.status, statusOk);
   EXPECT_EQ(firstDifference(tool.image, source), "") << "the tool";
   const PixbufRead again = readWithPixbuf(path);
   EXPECT_EQ(firstDifference(again.image, source), "") << "gdk-pixbuf: " << again.error;
@@ -102,13 +102,13 @@ TEST_P(SavedPixbuf, ReadsBackInTheToolGdkPixbufAndImageMagick) {
   ASSERT_EQ(converted.exitCode, 0) << converted.error;
   RgbImage magick;
   std::string detail;
-  ASSERT_EQ(xwdtool::readPnm(ppm.c_str(), &magick, &detail), statusOk) << detail;
+  ASSERT_STATUS(xwdtool::readPnm(ppm.c_str(), &magick, &detail), statusOk) << detail;
   EXPECT_LE(largestDifference(magick, source), c.imageMagickTolerance)
       << firstDifference(magick, source);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, SavedPixbuf, testing::ValuesIn(saveCases),
-                         [](const auto& param) { return std::string(param.param.label); });
+                         testsupport::CaseName());
 
 using PixbufSave = PixbufTest;
 
@@ -123,7 +123,7 @@ TEST_F(PixbufSave, CompositesAlphaOntoBlack) {
       << (error ? error->message : "");
   g_object_unref(pixbuf);
   const ToolRead tool = readWithTool(path);
-  ASSERT_EQ(tool.status, statusOk);
+  ASSERT_STATUS(tool.status, statusOk);
   // (c x alpha + 127) / 255: half transparent 200 is 100.
   RgbImage want;
   want.width = 3;

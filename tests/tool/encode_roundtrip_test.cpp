@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
+#include "expect_bytes.h"
+#include "expect_status.h"
 #include "module_under_test.h"
 #include "palette_quantize.h"
 #include "rgb565.h"
@@ -14,6 +17,8 @@
 #include "xwd_encode.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using xwdtool::RgbImage;
 
@@ -41,14 +46,7 @@ struct TripCase {
   uint32_t colors;  // 0: full colour
   bool fit565;
 };
-// Field by field: gtest's fallback prints the record's bytes, padding included.
-void PrintTo(const TripCase& c, std::ostream* os) {
-  *os << c.formatCode << " at " << c.bits << " bits, " << c.colors << " colours"
-      << (c.fit565 ? ", 5-6-5" : "");
-}
-
-std::string caseName(const testing::TestParamInfo<TripCase>& param) {
-  const TripCase& c = param.param;
+std::string caseName(const TripCase& c) {
   return "v" + std::to_string(c.formatCode == formatX11Dump ? 7 : 6) + "_" +
          std::to_string(c.bits) + "bits";
 }
@@ -68,16 +66,17 @@ TEST_P(RoundTrip, GivesBackTheImageExactly) {
       options.formatCode = c.formatCode;
       options.bitsPerPixel = c.bits;
       options.dither = dither;
-      ASSERT_EQ(xwdtool::encodeXwd(testmodule::module(), image, path.c_str(), options), statusOk);
+      ASSERT_STATUS(xwdtool::encodeXwd(testmodule::module(), image, path.c_str(), options),
+                    statusOk);
       RgbImage back;
       xwdtool::XwdInfo info;
-      ASSERT_EQ(xwdtool::decodeXwd(testmodule::module(), path.c_str(), &back, &info), statusOk)
+      ASSERT_STATUS(xwdtool::decodeXwd(testmodule::module(), path.c_str(), &back, &info), statusOk)
           << "width " << width;
       EXPECT_EQ(info.formatCode, c.formatCode == formatX11Dump ? formatX11Dump : formatX10Dump);
       EXPECT_EQ(info.bitsPerPixel, c.bits);
       ASSERT_EQ(back.width, width);
       ASSERT_EQ(back.height, 6u);
-      ASSERT_EQ(back.rgb, image.rgb) << "width " << width << (dither ? " dithered" : "");
+      ASSERT_BYTES(back.rgb, image.rgb) << "width " << width << (dither ? " dithered" : "");
     }
   }
 }
@@ -89,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TripCase{formatX11Dump, 24, 0, false}, TripCase{formatX11Dump, 32, 0, false},
                     TripCase{formatX10Dump, 1, 2, false}, TripCase{formatX10Dump, 4, 16, false},
                     TripCase{formatX10Dump, 8, 256, false}),
-    caseName);
+    testsupport::CaseName());
 
 // Version 7: 8 bits up to 256 colours, 32 above; version 6: the smallest exact
 // depth, else 8.
@@ -138,9 +137,9 @@ TEST(LossyDepths, StayCloseToTheImage) {
     options.formatCode = c.formatCode;
     options.bitsPerPixel = c.bits;
     options.dither = c.dither;
-    ASSERT_EQ(xwdtool::encodeXwd(testmodule::module(), image, path.c_str(), options), statusOk);
+    ASSERT_STATUS(xwdtool::encodeXwd(testmodule::module(), image, path.c_str(), options), statusOk);
     RgbImage back;
-    ASSERT_EQ(xwdtool::decodeXwd(testmodule::module(), path.c_str(), &back, nullptr), statusOk);
+    ASSERT_STATUS(xwdtool::decodeXwd(testmodule::module(), path.c_str(), &back, nullptr), statusOk);
     ASSERT_EQ(back.rgb.size(), image.rgb.size());
     std::vector<uint32_t> distinct;
     xwdtool::distinctColors(back, 1u << 20, &distinct);

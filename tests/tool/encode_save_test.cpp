@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
+#include "dump_bytes.h"
+#include "expect_bytes.h"
+#include "expect_status.h"
 #include "module_under_test.h"
 #include "save_callbacks.h"
 #include "tool_runner.h"
@@ -15,12 +19,9 @@
 
 namespace {
 
-using xwdtool::RgbImage;
+using testsupport::PrintTo;
 
-uint32_t bigEndian32(const std::vector<uint8_t>& bytes, size_t offset) {
-  return uint32_t(bytes.at(offset)) << 24 | uint32_t(bytes.at(offset + 1)) << 16 |
-         uint32_t(bytes.at(offset + 2)) << 8 | bytes.at(offset + 3);
-}
+using xwdtool::RgbImage;
 
 // Pixel (x, y) of a small image: red, green and blue from the position.
 RgbImage gradient(uint32_t width, uint32_t height) {
@@ -62,13 +63,13 @@ TEST(SaveRowLength, FollowsThePaddingOfEachVersion) {
   };
   for (const Case& c : cases) {
     int32_t length = -1;
-    ASSERT_EQ(xwdtool::saveRowLength(c.formatCode, c.width, c.bits, &length), statusOk);
+    ASSERT_STATUS(xwdtool::saveRowLength(c.formatCode, c.width, c.bits, &length), statusOk);
     EXPECT_EQ(length, c.length) << c.formatCode << " width " << c.width << " bits " << c.bits;
   }
   int32_t length = 0;
-  EXPECT_EQ(xwdtool::saveRowLength(formatX10Dump, 4, 16, &length), statusBadBitsPerPixel);
-  EXPECT_EQ(xwdtool::saveRowLength(formatX11Dump, 4, 2, &length), statusBadBitsPerPixel);
-  EXPECT_EQ(xwdtool::saveRowLength(formatX11Dump, INT32_MAX, 32, &length), statusBadFormat);
+  EXPECT_STATUS(xwdtool::saveRowLength(formatX10Dump, 4, 16, &length), statusBadBitsPerPixel);
+  EXPECT_STATUS(xwdtool::saveRowLength(formatX11Dump, 4, 2, &length), statusBadBitsPerPixel);
+  EXPECT_STATUS(xwdtool::saveRowLength(formatX11Dump, INT32_MAX, 32, &length), statusBadFormat);
 }
 
 // The tool's callbacks with a record of every call, as fltSave makes them.
@@ -129,6 +130,10 @@ struct DepthCase {
   int32_t formatCode;
   int32_t bits;
 };
+std::string caseName(const DepthCase& c) {
+  return "v" + std::to_string(c.formatCode == formatX11Dump ? 7 : 6) + "_" +
+         std::to_string(c.bits) + "bits" + (c.formatCode == formatX10DumpAlt ? "_alt" : "");
+}
 
 class SaveAtDepth : public testing::TestWithParam<DepthCase> {};
 
@@ -140,19 +145,19 @@ TEST_P(SaveAtDepth, CallsInOrderAndWritesWholeRows) {
   const std::string path = dir.path("out.xwd");
   const RgbImage image = gradient(7, 3);
   CallLog log;
-  ASSERT_EQ(saveLogged(image, path, c.formatCode, c.bits, &log), statusOk);
+  ASSERT_STATUS(saveLogged(image, path, c.formatCode, c.bits, &log), statusOk);
   EXPECT_EQ(log.calls, (std::vector<std::string>{"prepare " + std::to_string(c.bits) + " filter",
                                                  "fetch 0/1", "fetch 1/1", "fetch 2/1", "finish"}));
 
   int32_t rowLength = 0;
-  ASSERT_EQ(xwdtool::saveRowLength(c.formatCode, 7, c.bits, &rowLength), statusOk);
+  ASSERT_STATUS(xwdtool::saveRowLength(c.formatCode, 7, c.bits, &rowLength), statusOk);
   const std::vector<uint8_t> file = tooltest::readFile(path);
   const bool version6 = c.formatCode != formatX11Dump;
   const size_t colors = c.bits <= 8 ? size_t(1) << c.bits : 0;
   const size_t dataOffset = version6 ? 40 + 8 * colors : 100 + 12 * colors;
   EXPECT_EQ(file.size(), dataOffset + 3 * size_t(rowLength));
   if (!version6) {
-    EXPECT_EQ(bigEndian32(file, 48), uint32_t(rowLength)) << "bytes_per_line";
+    EXPECT_EQ(testdump::x11Fields(file).bytes_per_line, uint32_t(rowLength));
   }
 }
 
@@ -163,12 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, SaveAtDepth,
                                          DepthCase{formatX10Dump, 1}, DepthCase{formatX10Dump, 4},
                                          DepthCase{formatX10Dump, 8},
                                          DepthCase{formatX10DumpAlt, 8}),
-                         [](const testing::TestParamInfo<DepthCase>& param) {
-                           return "v" +
-                                  std::to_string(param.param.formatCode == formatX11Dump ? 7 : 6) +
-                                  "_" + std::to_string(param.param.bits) + "bits" +
-                                  (param.param.formatCode == formatX10DumpAlt ? "_alt" : "");
-                         });
+                         testsupport::CaseName());
 
 // Palette depths: indices packed most significant bits first, the palette in
 // the colormap (red, green, blue in the first byte of their 16-bit fields,
@@ -197,11 +197,11 @@ TEST(SavedPixels, PaletteDepthsPackIndicesHighBitsFirst) {
     xwdtool::EncodeOptions options;
     options.formatCode = c.formatCode;
     options.bitsPerPixel = c.bits;
-    ASSERT_EQ(xwdtool::encodeXwd(testmodule::module(), image, path.c_str(), options), statusOk);
+    ASSERT_STATUS(xwdtool::encodeXwd(testmodule::module(), image, path.c_str(), options), statusOk);
     const std::vector<uint8_t> file = tooltest::readFile(path);
     const size_t rowsAt = c.colormapAt + c.entrySize * (size_t(1) << c.bits);
     ASSERT_EQ(file.size(), rowsAt + c.row.size());
-    EXPECT_EQ(std::vector<uint8_t>(file.begin() + long(rowsAt), file.end()), c.row)
+    EXPECT_BYTES(std::vector<uint8_t>(file.begin() + long(rowsAt), file.end()), c.row)
         << c.formatCode << " at " << c.bits << " bits";
     // Colour fields follow the 4-byte (version 7) or 2-byte (version 6) pixel.
     const size_t fields = c.entrySize == 12 ? 4 : 2;
@@ -221,17 +221,17 @@ TEST(SaveFailure, IsReportedAndReleasesTheConversion) {
   CallLog log;
   // The directory does not exist: the file cannot be created.
   const std::string missing = dir.path("no-such-dir/out.xwd");
-  EXPECT_EQ(saveLogged(image, missing, formatX11Dump, 8, &log), statusCreateFailed);
+  EXPECT_STATUS(saveLogged(image, missing, formatX11Dump, 8, &log), statusCreateFailed);
   EXPECT_EQ(log.calls, (std::vector<std::string>{"prepare 8 filter", "finish"}));
   EXPECT_FALSE(std::filesystem::exists(missing));
 
   xwdtool::EncodeOptions options;
-  EXPECT_EQ(xwdtool::encodeXwd(testmodule::module(), image, missing.c_str(), options),
-            statusCreateFailed);
+  EXPECT_STATUS(xwdtool::encodeXwd(testmodule::module(), image, missing.c_str(), options),
+                statusCreateFailed);
   if (access("/dev/full", W_OK) == 0) {
     // Every write fails: the rows cannot be written.
-    EXPECT_EQ(xwdtool::encodeXwd(testmodule::module(), image, "/dev/full", options),
-              statusWriteFailed);
+    EXPECT_STATUS(xwdtool::encodeXwd(testmodule::module(), image, "/dev/full", options),
+                  statusWriteFailed);
   }
 }
 
@@ -240,56 +240,61 @@ TEST(SaveFailure, RefusesDepthsTheVersionLacksAndEmptyImages) {
   const std::string path = dir.path("out.xwd");
   const RgbImage image = gradient(4, 2);
   CallLog log;
-  EXPECT_EQ(saveLogged(image, path, formatX10Dump, 16, &log), statusBadBitsPerPixel);
-  EXPECT_EQ(saveLogged(image, path, formatX11Dump, 2, &log), statusBadBitsPerPixel);
-  EXPECT_EQ(saveLogged(image, path, 100, 8, &log), statusFormatUnsupported);
+  EXPECT_STATUS(saveLogged(image, path, formatX10Dump, 16, &log), statusBadBitsPerPixel);
+  EXPECT_STATUS(saveLogged(image, path, formatX11Dump, 2, &log), statusBadBitsPerPixel);
+  EXPECT_STATUS(saveLogged(image, path, 100, 8, &log), statusFormatUnsupported);
   EXPECT_TRUE(log.calls.empty());
   EXPECT_FALSE(std::filesystem::exists(path));
 
   xwdtool::EncodeOptions options;
-  EXPECT_EQ(xwdtool::encodeXwd(testmodule::module(), RgbImage{}, path.c_str(), options),
-            statusBadFormat);
+  EXPECT_STATUS(xwdtool::encodeXwd(testmodule::module(), RgbImage{}, path.c_str(), options),
+                statusBadFormat);
   RgbImage short_rows = image;
   short_rows.rgb.resize(short_rows.rgb.size() - 3);
-  EXPECT_EQ(xwdtool::encodeXwd(testmodule::module(), short_rows, path.c_str(), options),
-            statusBadFormat);
+  EXPECT_STATUS(xwdtool::encodeXwd(testmodule::module(), short_rows, path.c_str(), options),
+                statusBadFormat);
 }
 
 TEST(SaveCallbacks, RefuseWhatTheyCannotConvert) {
   HostBitmap* source = nullptr;
-  ASSERT_EQ(xwdHostBitmapCreate(4, 2, 8, 4, &source), statusOk);
+  ASSERT_STATUS(xwdHostBitmapCreate(4, 2, 8, 4, &source), statusOk);
   HostBitmap* converted = nullptr;
   uint8_t* rowBuffer = nullptr;
   ConversionContext* context = nullptr;
   uint32_t flags = saveFlagFilter;
   // Only 24-bit sources: the tool makes no other.
-  EXPECT_EQ(xwdtool::toolPrepareSave(source, &converted, 8, &flags, &rowBuffer, 1, 0, 0, &context),
-            statusBadBitsPerPixel);
+  EXPECT_STATUS(
+      xwdtool::toolPrepareSave(source, &converted, 8, &flags, &rowBuffer, 1, 0, 0, &context),
+      statusBadBitsPerPixel);
   EXPECT_EQ(converted, nullptr);
-  EXPECT_EQ(xwdtool::toolFinishSave(source, &converted, &flags, &rowBuffer, &context), statusOk);
+  EXPECT_STATUS(xwdtool::toolFinishSave(source, &converted, &flags, &rowBuffer, &context),
+                statusOk);
   xwdHostBitmapDestroy(source);
 
-  ASSERT_EQ(xwdHostBitmapCreate(4, 2, 24, 12, &source), statusOk);
-  ASSERT_EQ(xwdtool::toolPrepareSave(source, &converted, 4, &flags, &rowBuffer, 1, 0, 0, &context),
-            statusOk);
+  ASSERT_STATUS(xwdHostBitmapCreate(4, 2, 24, 12, &source), statusOk);
+  ASSERT_STATUS(
+      xwdtool::toolPrepareSave(source, &converted, 4, &flags, &rowBuffer, 1, 0, 0, &context),
+      statusOk);
   ASSERT_NE(converted, nullptr);
   ASSERT_NE(rowBuffer, nullptr);
   ASSERT_NE(context, nullptr);
   EXPECT_EQ(flags, uint32_t(saveFlagFilter));
   // The buffer holds one row of a bitmap of two.
   for (int32_t row : {-1, 2}) {
-    EXPECT_EQ(xwdtool::toolFetchSaveRow(source, converted, rowBuffer, row, 1, flags, 0, 0, context),
-              statusBadFormat)
+    EXPECT_STATUS(
+        xwdtool::toolFetchSaveRow(source, converted, rowBuffer, row, 1, flags, 0, 0, context),
+        statusBadFormat)
         << row;
   }
-  EXPECT_EQ(xwdtool::toolFetchSaveRow(source, converted, rowBuffer, 0, 2, flags, 0, 0, context),
-            statusBadFormat);
-  EXPECT_EQ(xwdtool::toolFetchSaveRow(source, converted, rowBuffer, 1, 1, flags, 0, 0, context),
-            statusOk);
+  EXPECT_STATUS(xwdtool::toolFetchSaveRow(source, converted, rowBuffer, 0, 2, flags, 0, 0, context),
+                statusBadFormat);
+  EXPECT_STATUS(xwdtool::toolFetchSaveRow(source, converted, rowBuffer, 1, 1, flags, 0, 0, context),
+                statusOk);
   // The rows are packed from the indices the context keeps.
-  EXPECT_EQ(xwdtool::toolFetchSaveRow(source, converted, rowBuffer, 1, 1, flags, 0, 0, nullptr),
-            statusNullArgument);
-  EXPECT_EQ(xwdtool::toolFinishSave(source, &converted, &flags, &rowBuffer, &context), statusOk);
+  EXPECT_STATUS(xwdtool::toolFetchSaveRow(source, converted, rowBuffer, 1, 1, flags, 0, 0, nullptr),
+                statusNullArgument);
+  EXPECT_STATUS(xwdtool::toolFinishSave(source, &converted, &flags, &rowBuffer, &context),
+                statusOk);
   EXPECT_EQ(converted, nullptr);
   EXPECT_EQ(rowBuffer, nullptr);
   EXPECT_EQ(context, nullptr);

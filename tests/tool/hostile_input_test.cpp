@@ -17,7 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "dump_bytes.h"
+#include "expect_bytes.h"
+#include "expect_status.h"
 #include "module_under_test.h"
 #include "png_io.h"
 #include "pnm_io.h"
@@ -26,6 +29,8 @@
 #include "xwdhost/host_kernel_reference.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using tooltest::runTool;
 using tooltest::ScratchDir;
@@ -97,10 +102,6 @@ struct HostileImage {
   const char* name;
   std::vector<uint8_t> bytes;
 };
-void PrintTo(const HostileImage& c, std::ostream* os) {
-  *os << c.name;
-}
-
 std::vector<HostileImage> hostileImages() {
   PngParts zeroWidth, hugeWidth, hugeBoth, badCrc, badDepth, badColorType, noPalette, garbage;
   zeroWidth.width = 0;
@@ -158,7 +159,7 @@ TEST_P(HostileImageInput, TheReaderRefusesIt) {
   Status status = xwdtool::looksLikePng(b.data(), b.size())
                       ? xwdtool::readPng(in.c_str(), &image, &detail)
                       : xwdtool::readPnm(in.c_str(), &image, &detail);
-  EXPECT_NE(status, statusOk);
+  EXPECT_STATUS_NE(status, statusOk);
 }
 
 // Through the tool: one line naming the file, exit 1, and no file written.
@@ -174,7 +175,7 @@ TEST_P(HostileImageInput, TheToolFailsWithoutOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileImageInput, testing::ValuesIn(hostileImages()),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         testsupport::CaseName());
 
 // Paths that are not what they seem: each input fails with a line naming it,
 // each output cannot be created, and nothing is left behind.
@@ -245,7 +246,7 @@ TEST(HostileDisk, AFilesystemThatFillsUpLeavesNoPartialFile) {
   }
   std::FILE* file = std::fopen(dir.path("in.ppm").c_str(), "wb");
   ASSERT_NE(file, nullptr);
-  ASSERT_EQ(xwdtool::writePnm(file, image, xwdtool::PnmKind::ppm), statusOk);
+  ASSERT_STATUS(xwdtool::writePnm(file, image, xwdtool::PnmKind::ppm), statusOk);
   std::fclose(file);
 
   const std::string target = small + "/out.xwd";
@@ -253,7 +254,7 @@ TEST(HostileDisk, AFilesystemThatFillsUpLeavesNoPartialFile) {
   const auto run = runTool({"convert", dir.path("in.ppm"), target});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err.rfind("xwdtool: " + target + ": cannot ", 0), 0u) << run.err;
-  EXPECT_EQ(tooltest::readFile(target), text("precious"));
+  EXPECT_BYTES(tooltest::readFile(target), text("precious"));
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(small))
     left.push_back(entry.path().filename().string());
@@ -267,7 +268,7 @@ TEST(HostileHostKernel, SavesAndLoadsReportTheSystemsRefusal) {
   std::filesystem::create_directory(dir.path("folder"));
   const XwdModule& module = testmodule::module();
   HostBitmap* source = nullptr;
-  ASSERT_EQ(xwdHostBitmapCreate(4, 2, 8, 4, &source), statusOk);
+  ASSERT_STATUS(xwdHostBitmapCreate(4, 2, 8, 4, &source), statusOk);
   struct Target {
     std::string path;
     Status status;
@@ -280,7 +281,7 @@ TEST(HostileHostKernel, SavesAndLoadsReportTheSystemsRefusal) {
     SaveRequest save;
     xwdHostSaveRequestInit(&save, t.path.c_str(), source, 8, formatX11Dump, &xwdHostPrepareSaveAsIs,
                            &xwdHostFetchRowAsIs, &xwdHostFinishSaveAsIs);
-    EXPECT_EQ(module.save(&save), t.status) << t.path;
+    EXPECT_STATUS(module.save(&save), t.status) << t.path;
   }
   xwdHostBitmapDestroy(source);
   EXPECT_EQ(dir.names(), std::vector<std::string>{"folder"});
@@ -294,17 +295,18 @@ TEST(HostileHostKernel, SavesAndLoadsReportTheSystemsRefusal) {
   ImageFileInfo* infoPointer = &info;
   XWD_SET_FIELD(&request, InfoRequest, file, &file);
   XWD_SET_FIELD(&request, InfoRequest, info, &infoPointer);
-  EXPECT_EQ(module.info(&request), statusOk);
+  EXPECT_STATUS(module.info(&request), statusOk);
   hkClose(file);
   std::filesystem::remove(dir.path("vanishing.xwd"));
 
   for (const std::string& path : {dir.path("vanishing.xwd"), dir.path("folder")}) {
     HostBitmap* target = nullptr;
-    ASSERT_EQ(xwdHostBitmapCreate(4, 2, 8, 4, &target), statusOk);
+    ASSERT_STATUS(xwdHostBitmapCreate(4, 2, 8, 4, &target), statusOk);
     LoadRequest load;
     xwdHostLoadRequestInit(&load, path.c_str(), target, &xwdHostStoreRow, 0, 0);
     Status status = module.load(&load);
-    EXPECT_TRUE(status == statusOpenFailed || status == statusReadFailed) << path << ": " << status;
+    EXPECT_TRUE(status == statusOpenFailed || status == statusReadFailed)
+        << path << ": " << testsupport::statusText(status);
     xwdHostBitmapDestroy(target);
   }
 }

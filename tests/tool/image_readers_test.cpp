@@ -5,11 +5,15 @@
 
 #include <cstring>
 
+#include "case_names.h"
+#include "expect_status.h"
 #include "png_io.h"
 #include "pnm_io.h"
 #include "tool_runner.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using namespace std::string_literals;
 using tooltest::makeRgb;
@@ -19,10 +23,6 @@ struct PnmCase {
   std::string bytes;
   xwdtool::RgbImage want;
 };
-
-void PrintTo(const PnmCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 const xwdtool::RgbImage greys = makeRgb(3, 1, {0x000000, 0x808080, 0xFFFFFF});
 const xwdtool::RgbImage colours = makeRgb(2, 1, {0xFF8000, 0x0040FF});
@@ -36,7 +36,7 @@ TEST_P(PnmRead, GivesEightBitRgb) {
   tooltest::writeFile(dir.path("in"), std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()));
   xwdtool::RgbImage have;
   std::string detail;
-  ASSERT_EQ(xwdtool::readPnm(dir.path("in").c_str(), &have, &detail), statusOk) << detail;
+  ASSERT_STATUS(xwdtool::readPnm(dir.path("in").c_str(), &have, &detail), statusOk) << detail;
   EXPECT_EQ(tooltest::firstDifference(have, c.want), "");
 }
 
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\n"
                 "ENDHDR\n\xFF\x80\x00\xFF\x00\x40\xFF\x00"s,
                 makeRgb(2, 1, {0xFF8000, 0x000000})}),
-    [](const testing::TestParamInfo<PnmCase>& param) { return std::string(param.param.name); });
+    testsupport::CaseName());
 
 // PNGs of other colour types, written here through libpng itself.
 TEST(PngRead, ExpandsGreyPaletteAndAlphaToRgb) {
@@ -96,7 +96,7 @@ TEST(PngRead, ExpandsGreyPaletteAndAlphaToRgb) {
     ASSERT_TRUE(png_image_write_to_file(&png, path.c_str(), 0, c.pixels.data(), 0,
                                         c.colormap.empty() ? nullptr : c.colormap.data()));
     xwdtool::RgbImage have;
-    ASSERT_EQ(xwdtool::readPng(path.c_str(), &have, nullptr), statusOk);
+    ASSERT_STATUS(xwdtool::readPng(path.c_str(), &have, nullptr), statusOk);
     EXPECT_EQ(tooltest::firstDifference(have, c.want), "") << c.format;
   }
 }

@@ -6,11 +6,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "case_names.h"
+#include "dump_bytes.h"
+#include "expect_status.h"
 #include "png_io.h"
 #include "pnm_io.h"
 #include "tool_runner.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using tooltest::makeRgb;
 
@@ -27,21 +32,17 @@ struct ToolFile {
   Shown shown = nullptr;
 };
 
-uint32_t bigEndian32(const std::vector<uint8_t>& bytes, size_t offset) {
-  return uint32_t(bytes.at(offset)) << 24 | uint32_t(bytes.at(offset + 1)) << 16 |
-         uint32_t(bytes.at(offset + 2)) << 8 | bytes.at(offset + 3);
-}
-
 // pnmtoxwd -pseudodepth 4 stores a byte a pixel (index in the low nibble)
 // but says 4 bits a pixel, and X reads two pixels a byte, high nibble first:
 // pixel 2k is the high nibble of byte k, index 0, and pixel 2k + 1 its low
 // nibble, the index of source pixel k.
 xwdtool::RgbImage nibblesOfBytes(const xwdtool::RgbImage& source,
                                  const std::vector<uint8_t>& file) {
-  EXPECT_EQ(bigEndian32(file, 44), 4u) << "bits_per_pixel";
-  EXPECT_EQ(bigEndian32(file, 48), source.width) << "bytes_per_line: a byte a pixel";
-  const size_t entry0 = bigEndian32(file, 0);
-  EXPECT_EQ(bigEndian32(file, entry0), 0u) << "the first entry describes index 0";
+  const testdump::X11Fields fields = testdump::x11Fields(file);
+  EXPECT_EQ(fields.bits_per_pixel, 4u);
+  EXPECT_EQ(fields.bytes_per_line, source.width) << "a byte a pixel";
+  const uint32_t entry0 = fields.header_size;
+  EXPECT_EQ(testdump::getBig(file, entry0, 4), 0u) << "the first entry describes index 0";
   const uint8_t index0[3] = {file.at(entry0 + 4), file.at(entry0 + 6), file.at(entry0 + 8)};
   xwdtool::RgbImage shown = source;
   for (uint32_t y = 0; y < source.height; ++y)
@@ -50,10 +51,6 @@ xwdtool::RgbImage nibblesOfBytes(const xwdtool::RgbImage& source,
       std::copy(from, from + 3, &shown.rgb[(size_t(y) * source.width + x) * 3]);
     }
   return shown;
-}
-
-void PrintTo(const ToolFile& c, std::ostream* os) {
-  *os << c.name;
 }
 
 // 37 pixels wide, so rows end inside a byte and inside a 32-bit unit.
@@ -73,7 +70,7 @@ TEST_P(ImageToolFiles, DecodeToTheirSource) {
   tooltest::ScratchDir dir;
   std::FILE* file = std::fopen(dir.path("in.pnm").c_str(), "wb");
   ASSERT_NE(file, nullptr);
-  ASSERT_EQ(xwdtool::writePnm(file, c.image, c.kind), statusOk);
+  ASSERT_STATUS(xwdtool::writePnm(file, c.image, c.kind), statusOk);
   std::fclose(file);
   ASSERT_EQ(std::system(("pnmtoxwd " + std::string(c.options) + " " + dir.path("in.pnm") + " > " +
                          dir.path("in.xwd") + " 2>/dev/null")
@@ -82,7 +79,7 @@ TEST_P(ImageToolFiles, DecodeToTheirSource) {
   const auto run = tooltest::runTool({"convert", dir.path("in.xwd"), dir.path("out.png")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   xwdtool::RgbImage have;
-  ASSERT_EQ(xwdtool::readPng(dir.path("out.png").c_str(), &have, nullptr), statusOk);
+  ASSERT_STATUS(xwdtool::readPng(dir.path("out.png").c_str(), &have, nullptr), statusOk);
   const xwdtool::RgbImage want =
       c.shown ? c.shown(c.image, tooltest::readFile(dir.path("in.xwd"))) : c.image;
   EXPECT_EQ(tooltest::firstDifference(have, want), "");
@@ -98,6 +95,6 @@ INSTANTIATE_TEST_SUITE_P(
                  pattern({0xFF0000, 0x00FF00, 0x0000FF, 0x804020, 0xFFFFFF, 0x000000})},
         ToolFile{"palette_depth_4", "-pseudodepth 4", xwdtool::PnmKind::ppm,
                  pattern({0xFF0000, 0x00FF00, 0x0000FF, 0x804020, 0xFFFFFF}), nibblesOfBytes}),
-    [](const testing::TestParamInfo<ToolFile>& param) { return std::string(param.param.name); });
+    testsupport::CaseName());
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "dump_bytes.h"
+#include "expect_bytes.h"
+#include "expect_status.h"
 #include "module_under_test.h"
 #include "png_io.h"
 #include "tool_runner.h"
@@ -18,17 +21,14 @@
 
 namespace {
 
+using testsupport::PrintTo;
+
 struct ValueCase {
   const char* name;
   testdump::X11Fields fields;
   std::vector<std::vector<uint8_t>> colormap;        // file entries
   std::function<uint8_t(uint32_t, uint32_t)> pixel;  // value at (x, y)
 };
-
-// By name: GoogleTest would otherwise print the record's bytes, padding too.
-void PrintTo(const ValueCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 std::vector<uint8_t> dumpFile(const ValueCase& c) {
   testdump::X11Fields f = c.fields;
@@ -59,10 +59,7 @@ std::vector<uint8_t> dumpFile(const ValueCase& c) {
 }
 
 testdump::X11Fields shape(uint32_t width, uint32_t height, uint32_t visual) {
-  testdump::X11Fields f;
-  f.pixmap_width = width;
-  f.pixmap_height = height;
-  f.visual_class = visual;
+  testdump::X11Fields f{.pixmap_width = width, .pixmap_height = height, .visual_class = visual};
   return f;
 }
 
@@ -102,7 +99,7 @@ std::string writeBoth(const std::string& path, const std::string& out, bool valu
       status = xwdtool::writePng(file, image, nullptr, options);
   }
   std::fclose(file);
-  return status == statusOk ? "" : "status " + std::to_string(status);
+  return status == statusOk ? "" : testsupport::statusText(status);
 }
 
 class PngValues : public testing::TestWithParam<ValueCase> {};
@@ -115,7 +112,7 @@ TEST_P(PngValues, WriteTheFileTheRgbDecodeWrites) {
   Status rgbStatus = 0, valueStatus = 0;
   ASSERT_EQ(writeBoth(path, dir.path("rgb.png"), false, &fromRgb, &rgbStatus), "");
   ASSERT_EQ(writeBoth(path, dir.path("values.png"), true, &fromValues, &valueStatus), "");
-  EXPECT_EQ(tooltest::readFile(dir.path("values.png")), tooltest::readFile(dir.path("rgb.png")));
+  EXPECT_BYTES(tooltest::readFile(dir.path("values.png")), tooltest::readFile(dir.path("rgb.png")));
   EXPECT_EQ(fromValues.undescribedPixels, fromRgb.undescribedPixels);
   EXPECT_EQ(fromValues.notes, fromRgb.notes);
 }
@@ -168,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                   }(),
                   {},
                   [](uint32_t x, uint32_t y) { return uint8_t(x ^ y); }}),
-    [](const testing::TestParamInfo<ValueCase>& param) { return std::string(param.param.name); });
+    testsupport::CaseName());
 
 // Files of other shapes go the RGB way: the values decode refuses them.
 TEST(PngValuesRefusal, OtherDepthsAndCutFilesAreLeftToTheRgbDecode) {
@@ -180,7 +177,7 @@ TEST(PngValuesRefusal, OtherDepthsAndCutFilesAreLeftToTheRgbDecode) {
   std::vector<uint8_t> bytes = dumpFile(wide);
   bytes.resize(bytes.size() + 16);  // 16-bit rows are twice as long
   tooltest::writeFile(dir.path("wide.xwd"), bytes);
-  EXPECT_EQ(
+  EXPECT_STATUS(
       xwdtool::decodeXwdValues(testmodule::module(), dir.path("wide.xwd").c_str(), &image, nullptr),
       statusFormatUnsupported);
 
@@ -190,16 +187,16 @@ TEST(PngValuesRefusal, OtherDepthsAndCutFilesAreLeftToTheRgbDecode) {
   nibbles.fields.bits_per_pixel = 4;
   nibbles.fields.pixmap_depth = 4;
   tooltest::writeFile(dir.path("nibbles.xwd"), dumpFile(nibbles));
-  EXPECT_EQ(xwdtool::decodeXwdValues(testmodule::module(), dir.path("nibbles.xwd").c_str(), &image,
-                                     nullptr),
-            statusFormatUnsupported);
+  EXPECT_STATUS(xwdtool::decodeXwdValues(testmodule::module(), dir.path("nibbles.xwd").c_str(),
+                                         &image, nullptr),
+                statusFormatUnsupported);
 
   ValueCase cut{"", shape(30, 20, 3), colormap(4, [](uint32_t k) { return k * 0x404040; }),
                 [](uint32_t x, uint32_t) { return uint8_t(x % 4); }};
   bytes = dumpFile(cut);
   bytes.resize(bytes.size() - 45);  // a row and a half short
   tooltest::writeFile(dir.path("cut.xwd"), bytes);
-  EXPECT_NE(
+  EXPECT_STATUS_NE(
       xwdtool::decodeXwdValues(testmodule::module(), dir.path("cut.xwd").c_str(), &image, nullptr),
       statusOk);
   EXPECT_EQ(image.bitmap, nullptr);

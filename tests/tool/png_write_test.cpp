@@ -12,10 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
+#include "expect_bytes.h"
+#include "expect_status.h"
 #include "png_io.h"
 #include "tool_runner.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using xwdtool::RgbImage;
 
@@ -72,11 +77,6 @@ struct WriteCase {
   uint64_t bandBytes;  // 0: the writer's own
 };
 
-// By name: GoogleTest would otherwise print the record's bytes, padding too.
-void PrintTo(const WriteCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class PngWrite : public testing::TestWithParam<WriteCase> {};
 
 RgbImage decodeWithLibpng(const std::string& path) {
@@ -122,7 +122,7 @@ TEST_P(PngWrite, DecodesToTheImageAtEveryLevel) {
     std::string detail;
     const Status status = xwdtool::writePng(file, image, &detail, options);
     ASSERT_EQ(std::fclose(file), 0);
-    ASSERT_EQ(status, statusOk) << detail;
+    ASSERT_STATUS(status, statusOk) << detail;
 
     const std::vector<uint8_t> bytes = tooltest::readFile(path);
     ASSERT_GT(bytes.size(), 26u);
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"palette_256_colours_default_bands", [] { return fewColours(1000, 900, 256); }, 3,
                   8, 0, 0},
         WriteCase{"rgb_default_bands", [] { return colourful(1000, 900); }, 2, 8, 0, 0}),
-    [](const testing::TestParamInfo<WriteCase>& param) { return std::string(param.param.name); });
+    testsupport::CaseName());
 
 // Where the bands fall depends on the size alone, so any number of threads
 // writes the same file.
@@ -173,12 +173,12 @@ TEST(PngWriteThreads, WriteTheSameBytesOnAnyNumber) {
     xwdtool::PngDeflateOptions options;
     options.threads = threads;
     options.bandBytes = 20000;
-    ASSERT_EQ(xwdtool::writePng(file, image, nullptr, options), statusOk);
+    ASSERT_STATUS(xwdtool::writePng(file, image, nullptr, options), statusOk);
     ASSERT_EQ(std::fclose(file), 0);
     files.push_back(tooltest::readFile(path));
   }
-  EXPECT_EQ(files[0], files[1]);
-  EXPECT_EQ(files[0], files[2]);
+  EXPECT_BYTES(files[0], files[1]);
+  EXPECT_BYTES(files[0], files[2]);
 }
 
 // `convert --compression` takes the names and the levels, and nothing else.
@@ -188,7 +188,7 @@ TEST(PngCompressionOption, TakesNamesAndLevels) {
   const std::string in = dir.path("in.png");
   std::FILE* file = std::fopen(in.c_str(), "wb");
   ASSERT_NE(file, nullptr);
-  ASSERT_EQ(xwdtool::writePng(file, image, nullptr), statusOk);
+  ASSERT_STATUS(xwdtool::writePng(file, image, nullptr), statusOk);
   ASSERT_EQ(std::fclose(file), 0);
   for (const char* value : {"fast", "default", "best", "0", "9"}) {
     const std::string out = dir.path(std::string("out-") + value + ".png");
@@ -210,7 +210,7 @@ TEST(PngWriteFailure, IsReportedForAFullDiskAndBadSettings) {
     xwdtool::PngDeflateOptions options;
     options.threads = 3;
     options.bandBytes = 1000;
-    EXPECT_EQ(xwdtool::writePng(full, image, nullptr, options), statusWriteFailed);
+    EXPECT_STATUS(xwdtool::writePng(full, image, nullptr, options), statusWriteFailed);
     std::fclose(full);
   }
   tooltest::ScratchDir dir;
@@ -218,8 +218,8 @@ TEST(PngWriteFailure, IsReportedForAFullDiskAndBadSettings) {
   ASSERT_NE(file, nullptr);
   xwdtool::PngDeflateOptions options;
   options.level = 10;
-  EXPECT_EQ(xwdtool::writePng(file, image, nullptr, options), statusBadFormat);
-  EXPECT_EQ(xwdtool::writePng(file, RgbImage{}, nullptr), statusBadFormat);
+  EXPECT_STATUS(xwdtool::writePng(file, image, nullptr, options), statusBadFormat);
+  EXPECT_STATUS(xwdtool::writePng(file, RgbImage{}, nullptr), statusBadFormat);
   std::fclose(file);
 }
 

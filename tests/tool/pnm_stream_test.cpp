@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "dump_bytes.h"
+#include "expect_bytes.h"
+#include "expect_status.h"
 #include "module_under_test.h"
 #include "pnm_io.h"
 #include "tool_runner.h"
@@ -18,29 +21,28 @@
 
 namespace {
 
+using testsupport::PrintTo;
+
 struct StreamCase {
   const char* name;
   std::function<std::vector<uint8_t>()> file;
 };
 
-// By name: GoogleTest would otherwise print the record's bytes, padding too.
-void PrintTo(const StreamCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 // A version 7 ZPixmap of the given shape; pixel bytes from (x, y, byte).
 std::vector<uint8_t> zpixmap(uint32_t width, uint32_t height, uint32_t bits, uint32_t visual,
                              uint32_t byteOrder, std::vector<std::vector<uint8_t>> colormap,
                              const std::function<uint8_t(uint32_t, uint32_t, uint32_t)>& byte) {
-  testdump::X11Fields f;
-  f.pixmap_width = f.window_width = width;
-  f.pixmap_height = f.window_height = height;
-  f.bits_per_pixel = bits;
-  f.pixmap_depth = bits == 32 ? 24 : bits;
-  f.visual_class = visual;
-  f.byte_order = byteOrder;
-  f.bitmap_unit = f.bitmap_pad = 32;
-  f.bytes_per_line = (width * bits + 31) / 32 * 4;
+  testdump::X11Fields f{.pixmap_depth = bits == 32 ? 24 : bits,
+                        .pixmap_width = width,
+                        .pixmap_height = height,
+                        .byte_order = byteOrder,
+                        .bitmap_unit = 32,
+                        .bitmap_pad = 32,
+                        .bits_per_pixel = bits,
+                        .bytes_per_line = (width * bits + 31) / 32 * 4,
+                        .visual_class = visual,
+                        .window_width = width,
+                        .window_height = height};
   if (visual == 4 && bits >= 24) {
     f.red_mask = 0xFF0000;
     f.green_mask = 0xFF00;
@@ -71,19 +73,20 @@ TEST_P(PnmStream, WritesTheFileTheWholeImageWrites) {
   const std::string in = dir.path("in.xwd");
   tooltest::writeFile(in, GetParam().file());
   xwdtool::RgbImage image;
-  ASSERT_EQ(xwdtool::decodeXwd(testmodule::module(), in.c_str(), &image, nullptr), statusOk);
+  ASSERT_STATUS(xwdtool::decodeXwd(testmodule::module(), in.c_str(), &image, nullptr), statusOk);
   for (const char* extension : {"ppm", "pam"}) {
     const std::string whole = dir.path(std::string("whole.") + extension);
     std::FILE* file = std::fopen(whole.c_str(), "wb");
     ASSERT_NE(file, nullptr);
-    ASSERT_EQ(xwdtool::writePnm(
-                  file, image, extension[1] == 'p' ? xwdtool::PnmKind::ppm : xwdtool::PnmKind::pam),
-              statusOk);
+    ASSERT_STATUS(
+        xwdtool::writePnm(file, image,
+                          extension[1] == 'p' ? xwdtool::PnmKind::ppm : xwdtool::PnmKind::pam),
+        statusOk);
     std::fclose(file);
     const std::string streamed = dir.path(std::string("streamed.") + extension);
     const auto run = tooltest::runTool({"convert", in, streamed});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(tooltest::readFile(streamed), tooltest::readFile(whole)) << extension;
+    EXPECT_BYTES(tooltest::readFile(streamed), tooltest::readFile(whole)) << extension;
   }
 }
 
@@ -114,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                        return uint8_t(0x5A ^ (b * 3 + y));
                      });
                    }}),
-    [](const testing::TestParamInfo<StreamCase>& param) { return std::string(param.param.name); });
+    testsupport::CaseName());
 
 // Nothing of the output is left behind in dir but what is named.
 void expectNoTemporary(const std::string& dir) {
@@ -137,7 +140,7 @@ TEST(PnmStreamFailure, AFullDiskPartWayLeavesTheOldOutput) {
   const auto run = tooltest::runTool({"convert", dir.path("in.xwd"), out}, options);
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find(out + ": cannot write"), std::string::npos) << run.err;
-  EXPECT_EQ(tooltest::readFile(out), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_BYTES(tooltest::readFile(out), (std::vector<uint8_t>{'o', 'l', 'd'}));
   expectNoTemporary(dir.path(""));
 }
 

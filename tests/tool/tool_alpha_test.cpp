@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "expect_status.h"
 #include "pnm_io.h"
 #include "tool_fixtures.h"
 #include "tool_runner.h"
@@ -46,7 +47,7 @@ TEST(ToolAlpha, PngAndPamAreCompositedOntoBlackAlike) {
     EXPECT_EQ(run.err, "xwdtool: warning: " + dir.path(in) +
                            ": 3 pixels partly or wholly transparent: composited onto black\n");
     xwdtool::RgbImage have;
-    ASSERT_EQ(xwdtool::readPnm(dir.path("out.ppm").c_str(), &have, nullptr), statusOk);
+    ASSERT_STATUS(xwdtool::readPnm(dir.path("out.ppm").c_str(), &have, nullptr), statusOk);
     EXPECT_EQ(tooltest::firstDifference(have, onBlack), "") << in;
   }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dump_bytes.h"
+#include "expect_bytes.h"
 #include "tool_fixtures.h"
 #include "tool_runner.h"
 
@@ -73,7 +74,7 @@ TEST(ToolBatch, AnOutputThatWouldReplaceAnInputIsRefused) {
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.err, "xwdtool: " + dir.path("same") + "/r.xwd would replace the input " +
                          dir.path("same/r.xwd") + "\n" + tryHelp());
-  EXPECT_EQ(tooltest::readFile(dir.path("same/r.xwd")), warningXwd());
+  EXPECT_BYTES(tooltest::readFile(dir.path("same/r.xwd")), warningXwd());
   EXPECT_EQ(tooltest::namesIn(dir.path("same")), std::vector<std::string>{"r.xwd"});
 }
 
@@ -157,8 +158,8 @@ TEST(ToolBatch, SeveralAtOnceMatchOneAtATime) {
   EXPECT_EQ(names.size(), 18u);
   EXPECT_EQ(tooltest::namesIn(dir.path("out4")), names);
   for (const std::string& name : names)
-    EXPECT_EQ(tooltest::readFile(dir.path("out1/" + name)),
-              tooltest::readFile(dir.path("out4/" + name)))
+    EXPECT_BYTES(tooltest::readFile(dir.path("out1/" + name)),
+                 tooltest::readFile(dir.path("out4/" + name)))
         << name;
 }
 

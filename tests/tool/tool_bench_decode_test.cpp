@@ -4,6 +4,7 @@
 
 #include "bench_decode.h"
 #include "dump_bytes.h"
+#include "expect_status.h"
 #include "tool_runner.h"
 
 namespace {
@@ -18,11 +19,9 @@ struct LayoutCase {
 std::vector<LayoutCase> layoutCases() {
   testdump::X11Fields z;  // 4 x 2, 8 bits, rows of 4 bytes
   z.bytes_per_line = 12;  // longer than the pixels need: the header's length counts
-  testdump::X11Fields planes;
-  planes.pixmap_format = 1, planes.pixmap_depth = 3, planes.pixmap_width = 40;
-  planes.bytes_per_line = 8;
-  testdump::X10Fields x10z;
-  x10z.pixmap_width = 10, x10z.display_planes = 4;  // 40 bits: 8 bytes
+  testdump::X11Fields planes{
+      .pixmap_format = 1, .pixmap_depth = 3, .pixmap_width = 40, .bytes_per_line = 8};
+  testdump::X10Fields x10z{.display_planes = 4, .pixmap_width = 10};  // 40 bits: 8 bytes
   testdump::X10Fields x10planes = x10z;
   x10planes.pixmap_format = 0;  // 4 planes of 4-byte rows, merged into 8 bytes
   return {
@@ -38,7 +37,8 @@ TEST(ToolBenchDecode, RowLengthFollowsTheLayout) {
   for (const LayoutCase& c : layoutCases()) {
     tooltest::writeFile(dir.path(c.name), c.header);
     uint64_t length = 0;
-    EXPECT_EQ(xwdtool::deliveredRowLength(dir.path(c.name).c_str(), &length), statusOk) << c.name;
+    EXPECT_STATUS(xwdtool::deliveredRowLength(dir.path(c.name).c_str(), &length), statusOk)
+        << c.name;
     EXPECT_EQ(length, c.rowLength) << c.name;
   }
 }

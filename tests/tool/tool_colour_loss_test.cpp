@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "tool_fixtures.h"
 #include "tool_runner.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 struct LossCase {
   const char* name;
@@ -17,10 +20,6 @@ struct LossCase {
   const char* out;
   const char* warning;  // after "OUT: "; "" for none
 };
-
-void PrintTo(const LossCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 // 32 x 16 pixels of `count` colours (at most 512).
 xwdtool::RgbImage coloursOf(uint32_t count) {
@@ -84,6 +83,6 @@ INSTANTIATE_TEST_SUITE_P(
         LossCase{"grey_as_pgm", greys, {}, "o.pgm", ""},
         LossCase{"bits_as_pbm", blackAndWhite, {}, "o.pbm", ""},
         LossCase{"true_colour", coloursOf(300), {"--bits", "32"}, "o.xwd", ""}),
-    [](const testing::TestParamInfo<LossCase>& param) { return std::string(param.param.name); });
+    testsupport::CaseName());
 
 }  // namespace

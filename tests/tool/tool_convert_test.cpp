@@ -6,12 +6,17 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "case_names.h"
 #include "dump_bytes.h"
+#include "expect_bytes.h"
+#include "expect_status.h"
 #include "png_io.h"
 #include "pnm_io.h"
 #include "tool_runner.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using tooltest::makeRgb;
 using tooltest::runTool;
@@ -20,13 +25,13 @@ using tooltest::ScratchDir;
 void savePng(const std::string& path, const xwdtool::RgbImage& image) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr);
-  ASSERT_EQ(xwdtool::writePng(file, image, nullptr), statusOk);
+  ASSERT_STATUS(xwdtool::writePng(file, image, nullptr), statusOk);
   std::fclose(file);
 }
 
 xwdtool::RgbImage loadPng(const std::string& path) {
   xwdtool::RgbImage image;
-  EXPECT_EQ(xwdtool::readPng(path.c_str(), &image, nullptr), statusOk) << path;
+  EXPECT_STATUS(xwdtool::readPng(path.c_str(), &image, nullptr), statusOk) << path;
   return image;
 }
 
@@ -63,10 +68,6 @@ struct RoundTrip {
   const char* infoDepth;  // what info reports of the saved file
   bool exact;             // the depth holds every colour
 };
-
-void PrintTo(const RoundTrip& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class ToolRoundTrip : public testing::TestWithParam<RoundTrip> {};
 
@@ -123,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                   3,
                   "(132), 32 x 16, depth 8, 8 bits",
                   true}),
-    [](const testing::TestParamInfo<RoundTrip>& param) { return std::string(param.param.name); });
+    testsupport::CaseName());
 
 TEST(ToolConvert, XwdToVersion6AndBackToVersion7) {
   ScratchDir dir;
@@ -161,7 +162,7 @@ TEST(ToolConvert, WritesEachNetpbmKind) {
     const auto run = runTool({"convert", dir.path("x.xwd"), dir.path(c.out)});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     xwdtool::RgbImage have;
-    ASSERT_EQ(xwdtool::readPnm(dir.path(c.out).c_str(), &have, nullptr), statusOk) << c.out;
+    ASSERT_STATUS(xwdtool::readPnm(dir.path(c.out).c_str(), &have, nullptr), statusOk) << c.out;
     EXPECT_EQ(tooltest::firstDifference(have, c.want), "") << c.out;
   }
 }
@@ -203,17 +204,12 @@ struct BadInput {
   const char* status;
 };
 
-void PrintTo(const BadInput& c, std::ostream* os) {
-  *os << c.name;
-}
-
 std::vector<uint8_t> text(const std::string& s) {
   return std::vector<uint8_t>(s.begin(), s.end());
 }
 
 std::vector<uint8_t> validXwd() {
-  testdump::X11Fields grey;
-  grey.visual_class = 0;
+  testdump::X11Fields grey{.visual_class = 0};
   std::vector<uint8_t> bytes = testdump::x11Header(grey);
   bytes.resize(bytes.size() + 8, 1);
   return bytes;
@@ -226,17 +222,13 @@ std::vector<uint8_t> xwdWith(const testdump::X11Fields& fields, size_t dataBytes
 }
 
 testdump::X11Fields shortRows() {
-  testdump::X11Fields f;
-  f.pixmap_width = 64;
+  testdump::X11Fields f{.pixmap_width = 64};
   f.bytes_per_line = 8;  // a ZPixmap row of 64 8-bit pixels cannot be 8 bytes
   return f;
 }
 
 testdump::X11Fields absurd() {
-  testdump::X11Fields f;
-  f.pixmap_width = 60000;
-  f.pixmap_height = 60000;
-  f.bytes_per_line = 60000;
+  testdump::X11Fields f{.pixmap_width = 60000, .pixmap_height = 60000, .bytes_per_line = 60000};
   return f;
 }
 
@@ -281,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
             "png_broken",
             {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 1, 2, 3},
             "bad image data (-106)"}),
-    [](const testing::TestParamInfo<BadInput>& param) { return std::string(param.param.name); });
+    testsupport::CaseName());
 
 TEST(ToolConvert, UnwritableDestinationsAreRefused) {
   ScratchDir dir;
@@ -313,7 +305,7 @@ TEST(ToolConvert, AFailedSaveLeavesTheExistingOutputUntouched) {
       EXPECT_EQ(run.signal, 0) << out;
       EXPECT_EQ(run.exitCode, 1) << out;
       EXPECT_EQ(run.err, "xwdtool: " + dir.path(out) + ": cannot write: File too large\n");
-      EXPECT_EQ(tooltest::readFile(dir.path(out)), precious) << out;
+      EXPECT_BYTES(tooltest::readFile(dir.path(out)), precious) << out;
     }
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.png", "out.ppm", "out.xwd"}));
   }

@@ -7,11 +7,15 @@
 #include <cctype>
 #include <functional>
 
+#include "case_names.h"
 #include "dump_bytes.h"
+#include "expect_status.h"
 #include "png_io.h"
 #include "tool_runner.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using testdump::X10Fields;
 using testdump::X11Fields;
@@ -159,10 +163,15 @@ Bytes big(const std::vector<uint32_t>& values, uint32_t bytesEach) {
 // Header fields by layout, MSBFirst throughout unless a case says otherwise.
 X11Fields zPixmap(uint32_t depth, uint32_t bitsPerPixel, uint32_t width, uint32_t height,
                   uint32_t bytesPerLine, uint32_t visual) {
-  X11Fields f;
-  f.pixmap_format = 2, f.pixmap_depth = depth, f.pixmap_width = width, f.pixmap_height = height;
-  f.bitmap_unit = 32, f.bitmap_pad = 32, f.bits_per_pixel = bitsPerPixel;
-  f.bytes_per_line = bytesPerLine, f.visual_class = visual;
+  X11Fields f{.pixmap_format = 2,
+              .pixmap_depth = depth,
+              .pixmap_width = width,
+              .pixmap_height = height,
+              .bitmap_unit = 32,
+              .bitmap_pad = 32,
+              .bits_per_pixel = bitsPerPixel,
+              .bytes_per_line = bytesPerLine,
+              .visual_class = visual};
   return f;
 }
 X11Fields withMasks(X11Fields f, uint32_t red, uint32_t green, uint32_t blue) {
@@ -174,23 +183,35 @@ X11Fields withOrders(X11Fields f, uint32_t byteOrder, uint32_t bitOrder) {
   return f;
 }
 X11Fields xyBitmap(uint32_t width, uint32_t bytesPerLine, uint32_t unit, uint32_t pad) {
-  X11Fields f;
-  f.pixmap_format = 0, f.pixmap_depth = 1, f.pixmap_width = width, f.pixmap_height = 1;
-  f.bitmap_unit = unit, f.bitmap_pad = pad, f.bits_per_pixel = 1;
-  f.bytes_per_line = bytesPerLine, f.visual_class = 0;
+  X11Fields f{.pixmap_format = 0,
+              .pixmap_depth = 1,
+              .pixmap_width = width,
+              .pixmap_height = 1,
+              .bitmap_unit = unit,
+              .bitmap_pad = pad,
+              .bits_per_pixel = 1,
+              .bytes_per_line = bytesPerLine,
+              .visual_class = 0};
   return f;
 }
 X11Fields xyPixmap(uint32_t depth, uint32_t width, uint32_t visual) {
-  X11Fields f;
-  f.pixmap_format = 1, f.pixmap_depth = depth, f.pixmap_width = width, f.pixmap_height = 1;
-  f.bitmap_unit = 32, f.bitmap_pad = 32, f.bits_per_pixel = 1;
-  f.bytes_per_line = (width + 31) / 32 * 4, f.visual_class = visual;
+  X11Fields f{.pixmap_format = 1,
+              .pixmap_depth = depth,
+              .pixmap_width = width,
+              .pixmap_height = 1,
+              .bitmap_unit = 32,
+              .bitmap_pad = 32,
+              .bits_per_pixel = 1,
+              .bytes_per_line = (width + 31) / 32 * 4,
+              .visual_class = visual};
   return f;
 }
 X10Fields x10Fields(uint32_t format, int32_t planes, int32_t width, int32_t displayType) {
-  X10Fields f;
-  f.pixmap_format = format, f.display_planes = planes, f.pixmap_width = width;
-  f.pixmap_height = 1, f.display_type = displayType;
+  X10Fields f{.display_type = displayType,
+              .display_planes = planes,
+              .pixmap_format = format,
+              .pixmap_width = width,
+              .pixmap_height = 1};
   return f;
 }
 
@@ -200,10 +221,6 @@ struct DecodeCase {
   xwdtool::RgbImage want;
   std::vector<std::string> warnings;  // after "xwdtool: warning: FILE: "
 };
-
-void PrintTo(const DecodeCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 const char* const noMasks =
     "no channel masks: red, green and blue taken from the top of each pixel down";
@@ -468,13 +485,6 @@ std::vector<DecodeCase> decodeCases() {
   return all;
 }
 
-std::string caseName(const char* text) {
-  std::string name;
-  for (const char* p = text; *p; ++p)
-    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return name;
-}
-
 class DecodeRules : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeRules, ConvertsToThePixelsTheFileMeans) {
@@ -489,24 +499,18 @@ TEST_P(DecodeRules, ConvertsToThePixelsTheFileMeans) {
     warnings += "xwdtool: warning: " + in + ": " + w + "\n";
   EXPECT_EQ(run.err, warnings);
   xwdtool::RgbImage have;
-  ASSERT_EQ(xwdtool::readPng(dir.path("out.png").c_str(), &have, nullptr), statusOk);
+  ASSERT_STATUS(xwdtool::readPng(dir.path("out.png").c_str(), &have, nullptr), statusOk);
   EXPECT_EQ(tooltest::firstDifference(have, c.want), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DecodeRules, testing::ValuesIn(decodeCases()),
-                         [](const testing::TestParamInfo<DecodeCase>& param) {
-                           return caseName(param.param.name);
-                         });
+                         testsupport::CaseName());
 
 struct RefusedCase {
   const char* name;
   X11Fields fields;
   const char* reason;  // the words of the message that name the fields at fault
 };
-
-void PrintTo(const RefusedCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 std::vector<RefusedCase> refusedCases() {
   const X11Fields grey8 = zPixmap(8, 8, 4, 2, 4, 0);
@@ -584,8 +588,6 @@ TEST_P(RefusedHeader, NamesItsReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusedHeader, testing::ValuesIn(refusedCases()),
-                         [](const testing::TestParamInfo<RefusedCase>& param) {
-                           return std::string(param.param.name);
-                         });
+                         testsupport::CaseName());
 
 }  // namespace

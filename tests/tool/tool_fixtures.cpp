@@ -42,8 +42,7 @@ bool savePpm(const std::string& path, const xwdtool::RgbImage& image) {
 }
 
 std::vector<uint8_t> smallXwd() {
-  testdump::X11Fields f;
-  f.visual_class = 0;
+  testdump::X11Fields f{.visual_class = 0};
   std::vector<uint8_t> bytes = testdump::x11Header(f);
   for (int k = 0; k < 8; ++k)
     bytes.push_back(uint8_t(k * 30));
@@ -57,6 +56,10 @@ std::vector<std::string> namesIn(const std::string& folder) {
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string outputWayName(const testing::TestParamInfo<bool>& named) {
+  return named.param ? "named_fallback" : "unnamed";
 }
 
 }  // namespace tooltest

@@ -2,6 +2,8 @@
 // and listings of what a run left in a folder.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,5 +23,8 @@ bool savePpm(const std::string& path, const xwdtool::RgbImage& image);
 std::vector<uint8_t> smallXwd();
 // The names in folder, sorted ("" for a folder that cannot be read).
 std::vector<std::string> namesIn(const std::string& folder);
+// Names a test run both ways an output is made: as an unnamed file
+// (O_TMPFILE), or, when the parameter is true, by the named fallback.
+std::string outputWayName(const testing::TestParamInfo<bool>& named);
 
 }  // namespace tooltest

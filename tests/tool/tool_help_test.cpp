@@ -12,10 +12,14 @@
 #include <set>
 #include <sstream>
 
+#include "case_names.h"
+#include "expect_bytes.h"
 #include "tool_fixtures.h"
 #include "tool_runner.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using tooltest::runTool;
 using tooltest::ScratchDir;
@@ -131,10 +135,6 @@ struct UsageCase {
   std::vector<std::string> args;
   const char* message;  // the first line after "xwdtool: "
 };
-void PrintTo(const UsageCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class ToolUsage : public testing::TestWithParam<UsageCase> {};
 
 // Exit 2, nothing on standard output, the reason and where help is.
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"standard_input_twice",
                   {"info", "-", "-"},
                   "standard input (-) can be read only once"}),
-    [](const testing::TestParamInfo<UsageCase>& param) { return std::string(param.param.name); });
+    testsupport::CaseName());
 
 // Each option given as --name value and --name=value (short: -x value and
 // -xvalue), and the old --version after convert, writes the same bytes.
@@ -221,7 +221,7 @@ TEST(ToolOptions, TakeBothFormsOfValue) {
     written.push_back(tooltest::readFile(out));
   }
   for (const auto& bytes : written)
-    EXPECT_EQ(bytes, written[0]);
+    EXPECT_BYTES(bytes, written[0]);
   EXPECT_EQ(written[0].at(7), 6) << "file_version of a version 6 header";
 
   for (const char* folder : {"a", "b", "c"})
@@ -231,8 +231,8 @@ TEST(ToolOptions, TakeBothFormsOfValue) {
                 .exitCode,
             0);
   ASSERT_EQ(runTool({"convert", dir.path("in.png"), "-o", dir.path("c")}).exitCode, 0);
-  EXPECT_EQ(tooltest::readFile(dir.path("a/in.xwd")), tooltest::readFile(dir.path("b/in.xwd")));
-  EXPECT_EQ(tooltest::readFile(dir.path("a/in.xwd")), tooltest::readFile(dir.path("c/in.xwd")));
+  EXPECT_BYTES(tooltest::readFile(dir.path("a/in.xwd")), tooltest::readFile(dir.path("b/in.xwd")));
+  EXPECT_BYTES(tooltest::readFile(dir.path("a/in.xwd")), tooltest::readFile(dir.path("c/in.xwd")));
 }
 
 // After --, a name that starts with - is a file.

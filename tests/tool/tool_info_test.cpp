@@ -3,10 +3,13 @@
 
 #include <algorithm>
 
+#include "case_names.h"
 #include "dump_bytes.h"
 #include "tool_runner.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 std::vector<uint8_t> version7File() {
   testdump::X11Fields f;  // 4 x 2, 8 bits, rows of 4 bytes
@@ -33,29 +36,40 @@ std::vector<uint8_t> x11File(testdump::X11Fields fields, const std::string& name
 // Depth 24 at 32 bits a pixel as an X server on a little-endian machine
 // dumps it, under a window name that needs escaping.
 std::vector<uint8_t> trueColourFile() {
-  testdump::X11Fields f;
-  f.pixmap_depth = 24, f.pixmap_width = 2, f.pixmap_height = 1, f.byte_order = 0;
-  f.bitmap_unit = 32, f.bitmap_bit_order = 0, f.bitmap_pad = 32, f.bits_per_pixel = 32;
-  f.bytes_per_line = 8, f.visual_class = 4, f.red_mask = 0xFF0000, f.green_mask = 0xFF00;
-  f.blue_mask = 0xFF, f.colormap_entries = 256;
+  testdump::X11Fields f{.pixmap_depth = 24,
+                        .pixmap_width = 2,
+                        .pixmap_height = 1,
+                        .byte_order = 0,
+                        .bitmap_unit = 32,
+                        .bitmap_bit_order = 0,
+                        .bitmap_pad = 32,
+                        .bits_per_pixel = 32,
+                        .bytes_per_line = 8,
+                        .visual_class = 4,
+                        .red_mask = 0xFF0000,
+                        .green_mask = 0xFF00,
+                        .blue_mask = 0xFF,
+                        .colormap_entries = 256};
   return x11File(f, "say \"hi\"\\\x1b[2J", 0, 8);
 }
 
 // Three planes of 40 pixels: rows of 8 bytes a plane, 48 bytes in all.
 std::vector<uint8_t> planesFile() {
-  testdump::X11Fields f;
-  f.pixmap_format = 1, f.pixmap_depth = 3, f.pixmap_width = 40, f.bits_per_pixel = 1;
-  f.bitmap_unit = 32, f.bitmap_pad = 32, f.bytes_per_line = 8, f.visual_class = 0;
-  f.colormap_entries = 8;
+  testdump::X11Fields f{.pixmap_format = 1,
+                        .pixmap_depth = 3,
+                        .pixmap_width = 40,
+                        .bitmap_unit = 32,
+                        .bitmap_pad = 32,
+                        .bits_per_pixel = 1,
+                        .bytes_per_line = 8,
+                        .visual_class = 0,
+                        .colormap_entries = 8};
   return x11File(f, "planes", 2, 48);
 }
 
 std::vector<uint8_t> version6File() {
-  testdump::X10Fields fields;
-  fields.display_planes = 1;
-  fields.pixmap_width = 33;
-  fields.display_type = 1;
-  fields.window_ncolors = 2;
+  testdump::X10Fields fields{
+      .display_type = 1, .display_planes = 1, .pixmap_width = 33, .window_ncolors = 2};
   std::vector<uint8_t> bytes = testdump::x10Header(fields);  // 33 x 2: rows of 8 bytes
   testdump::append(bytes, testdump::x10ColorBig(0, 0, 0, 0));
   testdump::append(bytes, testdump::x10ColorBig(1, 0xFFFF, 0xFFFF, 0xFFFF));
@@ -65,22 +79,21 @@ std::vector<uint8_t> version6File() {
 
 // Pixels of 12 bits, a size X never stores them in.
 std::vector<uint8_t> contradictoryFile() {
-  testdump::X11Fields f;
-  f.pixmap_depth = 12, f.bits_per_pixel = 12, f.bytes_per_line = 6, f.visual_class = 0;
+  testdump::X11Fields f{
+      .pixmap_depth = 12, .bits_per_pixel = 12, .bytes_per_line = 6, .visual_class = 0};
   return x11File(f, "", 0, 12);
 }
 
 // The module's own 16-bit file: DirectColor, masks 0.
 std::vector<uint8_t> noMasksFile() {
-  testdump::X11Fields f;
-  f.pixmap_depth = 16, f.bits_per_pixel = 16, f.bytes_per_line = 8, f.visual_class = 5;
+  testdump::X11Fields f{
+      .pixmap_depth = 16, .bits_per_pixel = 16, .bytes_per_line = 8, .visual_class = 5};
   return x11File(f, "", 0, 16);
 }
 
 // 131076 x 32768 bytes is 2^32 + 2^17: past what 32 bits count.
 std::vector<uint8_t> hugeDataFile() {
-  testdump::X11Fields f;
-  f.pixmap_height = 32768, f.bytes_per_line = 131076, f.visual_class = 0;
+  testdump::X11Fields f{.pixmap_height = 32768, .bytes_per_line = 131076, .visual_class = 0};
   return x11File(f, "", 0, 16);
 }
 
@@ -221,10 +234,6 @@ struct FailureCase {
   const char* status;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class ToolInfoFailure : public testing::TestWithParam<FailureCase> {};
 
 // Each failing file gets one line naming it and the status by name and
@@ -262,11 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "read failed (-7)"},
                     FailureCase{"empty", true, {}, "read failed (-7)"},
                     FailureCase{"missing", false, {}, "cannot open: No such file or directory"}),
-    [](const testing::TestParamInfo<FailureCase>& param) {
-      std::string name = param.param.name;
-      std::replace(name.begin(), name.end(), ' ', '_');
-      return name;
-    });
+    testsupport::CaseName());
 
 // The loader's own words, and how to name another module.
 TEST(ToolInfo, NamesAModuleItCannotLoad) {

@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "dump_bytes.h"
 #include "tool_fixtures.h"
 #include "tool_runner.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using tooltest::bytesOf;
 
@@ -51,10 +54,15 @@ std::vector<uint8_t> claimingPng(uint32_t width, uint32_t height) {
 // A version 7 header of the given shape, and 40 bytes of data.
 std::vector<uint8_t> claimingXwd(uint32_t format, uint32_t depth, uint32_t bitsPerPixel,
                                  uint32_t bytesPerLine) {
-  testdump::X11Fields f;
-  f.pixmap_format = format, f.pixmap_depth = depth, f.bits_per_pixel = bitsPerPixel;
-  f.pixmap_width = 65535, f.pixmap_height = 2048, f.bytes_per_line = bytesPerLine;
-  f.bitmap_unit = 32, f.bitmap_pad = 32, f.visual_class = depth == 24 ? 4 : 0;
+  testdump::X11Fields f{.pixmap_format = format,
+                        .pixmap_depth = depth,
+                        .pixmap_width = 65535,
+                        .pixmap_height = 2048,
+                        .bitmap_unit = 32,
+                        .bitmap_pad = 32,
+                        .bits_per_pixel = bitsPerPixel,
+                        .bytes_per_line = bytesPerLine,
+                        .visual_class = depth == 24 ? 4u : 0u};
   if (depth == 24)
     f.red_mask = 0xFF0000, f.green_mask = 0xFF00, f.blue_mask = 0xFF;
   std::vector<uint8_t> bytes = testdump::x11Header(f);
@@ -63,8 +71,7 @@ std::vector<uint8_t> claimingXwd(uint32_t format, uint32_t depth, uint32_t bitsP
 }
 
 std::vector<uint8_t> claimingX10() {
-  testdump::X10Fields f;
-  f.pixmap_width = 65535, f.pixmap_height = 2048;
+  testdump::X10Fields f{.pixmap_width = 65535, .pixmap_height = 2048};
   std::vector<uint8_t> bytes = testdump::x10Header(f);
   bytes.resize(bytes.size() + 100, 0);
   return bytes;
@@ -74,10 +81,6 @@ struct ClaimCase {
   const char* name;
   std::vector<uint8_t> bytes;
 };
-
-void PrintTo(const ClaimCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class HugeClaim : public testing::TestWithParam<ClaimCase> {};
 
@@ -120,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClaimCase{"plain_pbm", bytesOf("P1 16000 8000\n0101010101\n")},
         // 16384 x 8192 RGB rows deflate to no fewer than 390 KB.
         ClaimCase{"png_tiny_idat", claimingPng(16384, 8192)}),
-    [](const testing::TestParamInfo<ClaimCase>& param) { return std::string(param.param.name); });
+    testsupport::CaseName());
 
 // A header that fits its file still converts: the refusal is the size alone.
 TEST(HugeClaim, AFileThatHoldsItsImageIsConverted) {

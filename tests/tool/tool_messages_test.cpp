@@ -15,10 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "tool_fixtures.h"
 #include "tool_runner.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using tooltest::runTool;
 using tooltest::ScratchDir;
@@ -39,10 +42,6 @@ struct ReasonCase {
   const char* words;
   bool asNobody = false;  // root reads every file: the check needs another user
 };
-
-void PrintTo(const ReasonCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class SystemReason : public testing::TestWithParam<ReasonCase> {};
 
@@ -71,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ReasonCase{"folder", "folder.xwd", "Is a directory"},
                     ReasonCase{"no_right", "locked.xwd", "Permission denied", true},
                     ReasonCase{"through_a_file", "locked.xwd/x.xwd", "Not a directory"}),
-    [](const testing::TestParamInfo<ReasonCase>& param) { return std::string(param.param.name); });
+    testsupport::CaseName());
 
 TEST(SystemReason, IsGivenForAnOutputThatCannotBeMadeOrWritten) {
   ScratchDir dir;

@@ -97,9 +97,6 @@ TEST_P(OutputPlace, ADeviceIsWrittenNotReplaced) {
   EXPECT_TRUE(S_ISCHR(modeOf("/dev/null")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, OutputPlace, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& param) {
-                           return param.param ? "named_fallback" : "unnamed";
-                         });
+INSTANTIATE_TEST_SUITE_P(Both, OutputPlace, testing::Values(false, true), tooltest::outputWayName);
 
 }  // namespace

@@ -5,15 +5,16 @@
 
 #include <cstdio>
 
+#include "case_names.h"
+#include "dump_bytes.h"
+#include "expect_bytes.h"
+#include "expect_status.h"
 #include "png_io.h"
 #include "tool_runner.h"
 
 namespace {
 
-uint32_t bigEndian32(const std::vector<uint8_t>& bytes, size_t offset) {
-  return uint32_t(bytes.at(offset)) << 24 | uint32_t(bytes.at(offset + 1)) << 16 |
-         uint32_t(bytes.at(offset + 2)) << 8 | bytes.at(offset + 3);
-}
+using testsupport::PrintTo;
 
 struct SavedCase {
   int bits;
@@ -23,8 +24,8 @@ struct SavedCase {
   const char* loss = "";  // the warning for colours the depth does not hold
 };
 
-void PrintTo(const SavedCase& c, std::ostream* os) {
-  *os << c.bits << " bits";
+std::string caseName(const SavedCase& c) {
+  return std::to_string(c.bits) + " bits";
 }
 
 class SavedRows : public testing::TestWithParam<SavedCase> {};
@@ -35,8 +36,8 @@ TEST_P(SavedRows, AreMostSignificantByteFirst) {
   tooltest::ScratchDir dir;
   std::FILE* png = std::fopen(dir.path("in.png").c_str(), "wb");
   ASSERT_NE(png, nullptr);
-  ASSERT_EQ(xwdtool::writePng(png, tooltest::makeRgb(2, 1, {0xFF0008, 0x123456}), nullptr),
-            statusOk);
+  ASSERT_STATUS(xwdtool::writePng(png, tooltest::makeRgb(2, 1, {0xFF0008, 0x123456}), nullptr),
+                statusOk);
   std::fclose(png);
   const std::string out = dir.path("out.xwd");
   const auto run =
@@ -52,15 +53,14 @@ TEST_P(SavedRows, AreMostSignificantByteFirst) {
 
   const std::vector<uint8_t> file = tooltest::readFile(out);
   ASSERT_GE(file.size(), 100u);
-  EXPECT_EQ(bigEndian32(file, 28), 1u) << "byte_order MSBFirst";
-  EXPECT_EQ(bigEndian32(file, 44), uint32_t(c.bits)) << "bits_per_pixel";
-  EXPECT_EQ(bigEndian32(file, 48), uint32_t(c.row.size())) << "bytes_per_line";
-  EXPECT_EQ(
-      (std::vector<uint32_t>{bigEndian32(file, 56), bigEndian32(file, 60), bigEndian32(file, 64)}),
-      c.masks);
-  const size_t rows = size_t(bigEndian32(file, 0)) + 12 * size_t(bigEndian32(file, 76));
+  const testdump::X11Fields fields = testdump::x11Fields(file);
+  EXPECT_EQ(fields.byte_order, 1u) << "MSBFirst";
+  EXPECT_EQ(fields.bits_per_pixel, uint32_t(c.bits));
+  EXPECT_EQ(fields.bytes_per_line, uint32_t(c.row.size()));
+  EXPECT_EQ((std::vector<uint32_t>{fields.red_mask, fields.green_mask, fields.blue_mask}), c.masks);
+  const size_t rows = size_t(fields.header_size) + 12 * size_t(fields.ncolors);
   ASSERT_EQ(file.size(), rows + c.row.size());
-  EXPECT_EQ(std::vector<uint8_t>(file.begin() + long(rows), file.end()), c.row);
+  EXPECT_BYTES(std::vector<uint8_t>(file.begin() + long(rows), file.end()), c.row);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,8 +76,6 @@ INSTANTIATE_TEST_SUITE_P(
         SavedCase{24, {0xFF, 0x00, 0x08, 0x12, 0x34, 0x56}, {0, 0, 0}, true},
         SavedCase{
             32, {0x00, 0xFF, 0x00, 0x08, 0x00, 0x12, 0x34, 0x56}, {0xFF0000, 0xFF00, 0xFF}, false}),
-    [](const testing::TestParamInfo<SavedCase>& param) {
-      return std::to_string(param.param.bits) + "_bits";
-    });
+    testsupport::CaseName());
 
 }  // namespace

@@ -12,10 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
+#include "expect_bytes.h"
 #include "tool_fixtures.h"
 #include "tool_runner.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using tooltest::RunOptions;
 using tooltest::ScratchDir;
@@ -25,10 +29,6 @@ struct StopCase {
   bool named;  // the fallback: XWDTOOL_NO_TMPFILE
 };
 
-void PrintTo(const StopCase& c, std::ostream* os) {
-  *os << strsignal(c.signal) << (c.named ? ", named" : ", unnamed");
-}
-
 std::vector<StopCase> stopCases() {
   std::vector<StopCase> cases;
   for (int signal : {SIGINT, SIGTERM, SIGHUP})
@@ -37,8 +37,8 @@ std::vector<StopCase> stopCases() {
   return cases;
 }
 
-std::string caseName(const testing::TestParamInfo<StopCase>& param) {
-  return std::string(sigabbrev_np(param.param.signal)) + (param.param.named ? "_named" : "");
+std::string caseName(const StopCase& c) {
+  return std::string(sigabbrev_np(c.signal)) + (c.named ? "_named" : "");
 }
 
 RunOptions optionsFor(const StopCase& c, const ScratchDir& temporary) {
@@ -75,12 +75,13 @@ TEST_P(StoppedConversion, LeavesTheOutputAsItWasAndNothingElse) {
   EXPECT_EQ(st.st_mode & 07777, 0600u) << "the temporary output is its owner's alone";
   EXPECT_EQ(run.signal, c.signal) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(tooltest::readFile(dir.path("out.xwd")), precious);
+  EXPECT_BYTES(tooltest::readFile(dir.path("out.xwd")), precious);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.ppm", "out.xwd"}));
   EXPECT_EQ(tooltest::namesIn(temporary.path("")), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(EachSignal, StoppedConversion, testing::ValuesIn(stopCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(EachSignal, StoppedConversion, testing::ValuesIn(stopCases()),
+                         testsupport::CaseName());
 
 class StoppedCopy : public testing::TestWithParam<StopCase> {};
 
@@ -107,6 +108,7 @@ TEST_P(StoppedCopy, OfStandardInputLeavesNothing) {
   EXPECT_EQ(tooltest::namesIn(temporary.path("")), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(EachSignal, StoppedCopy, testing::ValuesIn(stopCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(EachSignal, StoppedCopy, testing::ValuesIn(stopCases()),
+                         testsupport::CaseName());
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "expect_bytes.h"
+#include "expect_status.h"
 #include "png_io.h"
 #include "tool_fixtures.h"
 #include "tool_runner.h"
@@ -32,7 +34,7 @@ xwdtool::RgbImage smallPicture() {
 
 xwdtool::RgbImage loadPng(const std::string& path) {
   xwdtool::RgbImage image;
-  EXPECT_EQ(xwdtool::readPng(path.c_str(), &image, nullptr), statusOk) << path;
+  EXPECT_STATUS(xwdtool::readPng(path.c_str(), &image, nullptr), statusOk) << path;
   return image;
 }
 
@@ -116,9 +118,7 @@ TEST_P(StandardInput, IsCopiedPrivatelyAndLeavesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, StandardInput, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& param) {
-                           return param.param ? "named_fallback" : "unnamed";
-                         });
+                         tooltest::outputWayName);
 
 // Big enough to fill any pipe: 1500 x 1500 pixels are 9 MB of 32-bit XWD.
 std::string bigInput(const ScratchDir& dir) {
@@ -154,7 +154,7 @@ TEST(StandardOutput, StreamsWithoutACopy) {
   close(ends[0]);
   const auto run = tooltest::finishTool(&tool);
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(have, tooltest::readFile(dir.path("want.xwd")));
+  EXPECT_BYTES(have, tooltest::readFile(dir.path("want.xwd")));
 }
 
 // head -c 100: the tool is told the pipe closed, says so and exits 1, by no
@@ -200,7 +200,7 @@ TEST(StandardOutput, ARedirectionInAppendModeIsAppendedTo) {
   std::vector<uint8_t> want = tooltest::bytesOf("before\n");
   const std::vector<uint8_t> image = tooltest::readFile(dir.path("want.ppm"));
   want.insert(want.end(), image.begin(), image.end());
-  EXPECT_EQ(tooltest::readFile(dir.path("log")), want);
+  EXPECT_BYTES(tooltest::readFile(dir.path("log")), want);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "exit_codes.h"
 #include "module_path.h"
+#include "owned_bitmap.h"
 #include "status_names.h"
 #include "text_escape.h"
 #include "tool_commands.h"
@@ -37,17 +38,16 @@ int32_t decodeToBitmap(const XwdModule& module, const char* path) {
     return status;
   if (length < 1 || length > 0x7FFFFFFF || info.width < 1 || info.height < 1)
     return statusInconsistentHeader;
-  HostBitmap* bitmap = nullptr;
-  status =
-      xwdHostBitmapCreate(info.width, info.height, info.bitsPerPixel, int32_t(length), &bitmap);
+  HostBitmap* made = nullptr;
+  status = xwdHostBitmapCreate(info.width, info.height, info.bitsPerPixel, int32_t(length), &made);
   if (status != statusOk)
     return status;
+  const OwnedBitmap bitmap(made);
   // Each row lands in its place in the bitmap, exactly as long as delivered.
   LoadRequest request;
-  status = xwdHostLoadRequestInit(&request, path, bitmap, xwdHostStoreRow, length, 0);
+  status = xwdHostLoadRequestInit(&request, path, bitmap.get(), xwdHostStoreRow, length, 0);
   if (status == statusOk)
     status = module.load(&request);
-  xwdHostBitmapDestroy(bitmap);
   return status;
 }
 

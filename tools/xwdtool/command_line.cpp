@@ -6,31 +6,31 @@ namespace xwdtool {
 
 namespace {
 
-const OptionSpec* findLong(const std::vector<OptionSpec>& specs, const std::string& name) {
-  for (const OptionSpec& spec : specs)
-    if (name == spec.name)
-      return &spec;
+const OptionSpec* findLong(const std::vector<OptionSpec>& table, const std::string& name) {
+  for (const OptionSpec& option : table)
+    if (name == option.name)
+      return &option;
   return nullptr;
 }
 
-const OptionSpec* findShort(const std::vector<OptionSpec>& specs, char name) {
-  for (const OptionSpec& spec : specs)
-    if (spec.shortName != 0 && spec.shortName == name)
-      return &spec;
+const OptionSpec* findShort(const std::vector<OptionSpec>& table, char name) {
+  for (const OptionSpec& option : table)
+    if (option.shortName != 0 && option.shortName == name)
+      return &option;
   return nullptr;
 }
 
-std::string optionLabel(const OptionSpec& spec) {
-  std::string label = spec.shortName != 0 ? std::string("-") + spec.shortName + ", " : "    ";
-  label += std::string("--") + spec.name;
-  if (spec.value != nullptr)
-    label += std::string(" ") + spec.value;
+std::string optionLabel(const OptionSpec& option) {
+  std::string label = option.shortName != 0 ? std::string("-") + option.shortName + ", " : "    ";
+  label += std::string("--") + option.name;
+  if (option.value != nullptr)
+    label += std::string(" ") + option.value;
   return label;
 }
 
 }  // namespace
 
-Status parseArguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+Status parseArguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& table,
                       ParsedArguments* parsed, std::string* error) {
   ParsedArguments found;
   for (size_t k = 0; k < args.size(); ++k) {
@@ -43,42 +43,42 @@ Status parseArguments(const std::vector<std::string>& args, const std::vector<Op
       found.operands.push_back(arg);
       continue;
     }
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* option = nullptr;
     std::string value;
     bool attached = false;
     std::string shownName;
     if (arg[1] == '-') {
       const size_t equals = arg.find('=');
       shownName = arg.substr(0, equals);
-      spec = findLong(specs, arg.substr(2, equals == std::string::npos ? equals : equals - 2));
+      option = findLong(table, arg.substr(2, equals == std::string::npos ? equals : equals - 2));
       if (equals != std::string::npos) {
         value = arg.substr(equals + 1);
         attached = true;
       }
     } else {
       shownName = arg.substr(0, 2);
-      spec = findShort(specs, arg[1]);
+      option = findShort(table, arg[1]);
       if (arg.size() > 2) {
         value = arg.substr(2);
         attached = true;
       }
     }
-    if (spec == nullptr) {
+    if (option == nullptr) {
       *error = "unknown option " + shownName;
       return statusBadFormat;
     }
-    if (spec->value == nullptr && attached) {
+    if (option->value == nullptr && attached) {
       *error = shownName + " takes no value";
       return statusBadFormat;
     }
-    if (spec->value != nullptr && !attached) {
+    if (option->value != nullptr && !attached) {
       if (k + 1 >= args.size()) {
         *error = shownName + " needs a value";
         return statusBadFormat;
       }
       value = args[++k];
     }
-    found.options.push_back({spec->name, value});
+    found.options.push_back({option->name, value});
   }
   *parsed = std::move(found);
   return statusOk;
@@ -87,18 +87,18 @@ Status parseArguments(const std::vector<std::string>& args, const std::vector<Op
 std::string helpText(const CommandHelp& help) {
   std::string text = std::string(help.synopsis) + "\n" + help.description;
   size_t width = 0;
-  for (const OptionSpec& spec : help.options)
-    if (spec.help != nullptr)
-      width = std::max(width, optionLabel(spec).size());
+  for (const OptionSpec& option : help.options)
+    if (option.help != nullptr)
+      width = std::max(width, optionLabel(option).size());
   text += "\nOptions:\n";
-  for (const OptionSpec& spec : help.options) {
-    if (spec.help == nullptr)
+  for (const OptionSpec& option : help.options) {
+    if (option.help == nullptr)
       continue;
-    const std::string label = optionLabel(spec);
+    const std::string label = optionLabel(option);
     text += "  " + label + std::string(width + 2 - label.size(), ' ');
     // Words wrapped at 79 columns, continued under the first.
     size_t column = width + 4;
-    const std::string words = spec.help;
+    const std::string words = option.help;
     for (size_t at = 0; at < words.size();) {
       size_t end = words.find(' ', at);
       if (end == std::string::npos)

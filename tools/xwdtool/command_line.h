@@ -32,7 +32,7 @@ struct ParsedArguments {
 
 // statusBadFormat with *error ("unknown option --x", "--bits needs a
 // value", "--dither takes no value") for a usage error.
-Status parseArguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+Status parseArguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& table,
                       ParsedArguments* parsed, std::string* error);
 
 struct CommandHelp {

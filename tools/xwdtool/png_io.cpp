@@ -207,8 +207,8 @@ Status writePngValues(std::FILE* file, const XwdValueImage& image, std::string* 
     map[v] = type == pngGrey ? image.colours[v][0] : census.place[v];
   PngRowSource source;
   const Status status =
-      pngRowSourceForValues(image.width, image.height, xwdHostBitmapPixels(image.bitmap), type,
-                            &census.colours, map, &source);
+      pngRowSourceForValues(image.width, image.height, xwdHostBitmapPixels(image.bitmap.get()),
+                            type, &census.colours, map, &source);
   return status == statusOk ? writePngFile(file, source, options, detail) : status;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "owned_bitmap.h"
 #include "palette_quantize.h"
 #include "rgb565.h"
 #include "xwdhost/host_kernel_reference.h"
@@ -242,10 +243,11 @@ Status toolPrepareSave(HostBitmap* source, HostBitmap** convertedBitmap, int32_t
 
   // The converted bitmap only gives the shape: every row is made as it is
   // fetched.
-  HostBitmap* converted = nullptr;
-  status = shapeBitmap(shape.width, shape.height, bitsPerPixel, rowLength, &converted);
+  HostBitmap* made = nullptr;
+  status = shapeBitmap(shape.width, shape.height, bitsPerPixel, rowLength, &made);
   if (status != statusOk)
     return status;
+  OwnedBitmap converted(made);
   auto* context = new (std::nothrow) ConversionContext{};
   auto* buffer = new (std::nothrow) uint8_t[size_t(rowLength)]{};
   IndexedImage* indexed = nullptr;
@@ -264,10 +266,9 @@ Status toolPrepareSave(HostBitmap* source, HostBitmap** convertedBitmap, int32_t
     delete indexed;
     delete[] buffer;
     delete context;
-    xwdHostBitmapDestroy(converted);
     return status;
   }
-  *convertedBitmap = converted;
+  *convertedBitmap = converted.release();
   *rowBuffer = buffer;
   *conversionContext = context;
   return statusOk;
@@ -312,7 +313,8 @@ Status toolFetchSaveRow(HostBitmap* source, HostBitmap* convertedBitmap, uint8_t
 Status toolFinishSave(HostBitmap* /*source*/, HostBitmap** convertedBitmap, uint32_t* /*flags*/,
                       uint8_t** rowBuffer, ConversionContext** conversionContext) {
   if (convertedBitmap != nullptr) {
-    xwdHostBitmapDestroy(*convertedBitmap);
+    // Back from the module, and destroyed here.
+    const OwnedBitmap converted(*convertedBitmap);
     *convertedBitmap = nullptr;
   }
   if (rowBuffer != nullptr) {

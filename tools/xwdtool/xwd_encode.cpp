@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "owned_bitmap.h"
 #include "palette_quantize.h"
 #include "save_callbacks.h"
 #include "xwdhost/host_kernel_reference.h"
@@ -34,10 +35,11 @@ int32_t encodeXwd(const XwdModule& module, const RgbImage& image, const char* pa
     return statusNullArgument;
   if (!validImage(image))
     return statusBadFormat;
-  HostBitmap* source = nullptr;
-  Status status = makeSourceBitmap(image, &source);
+  HostBitmap* made = nullptr;
+  Status status = makeSourceBitmap(image, &made);
   if (status != statusOk)
     return status;
+  const OwnedBitmap source(made);
 
   SaveSettings settings;
   settings.formatCode = options.formatCode;
@@ -45,19 +47,17 @@ int32_t encodeXwd(const XwdModule& module, const RgbImage& image, const char* pa
   settings.image = &image;
   // On the heap: the record is nearly a kilobyte.
   auto* request = new (std::nothrow) SaveRequest{};
-  if (request == nullptr) {
-    xwdHostBitmapDestroy(source);
+  if (request == nullptr)
     return statusNoMemory;
-  }
-  status = xwdHostSaveRequestInit(request, path, source, options.bitsPerPixel, options.formatCode,
-                                  toolPrepareSave, toolFetchSaveRow, toolFinishSave);
+  status =
+      xwdHostSaveRequestInit(request, path, source.get(), options.bitsPerPixel, options.formatCode,
+                             toolPrepareSave, toolFetchSaveRow, toolFinishSave);
   if (status == statusOk) {
     const uint64_t param = uint64_t(uintptr_t(&settings));
     XWD_SET_FIELD(request, SaveRequest, convertParamA, &param);
     status = module.save(request);
   }
   delete request;
-  xwdHostBitmapDestroy(source);
   return status;
 }
 

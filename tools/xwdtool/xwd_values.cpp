@@ -99,22 +99,24 @@ int32_t decodeXwdValues(const XwdModule& module, const char* path, XwdValueImage
     status = valueColours(description, image);
   const uint32_t width = description.width, height = description.height;
   xwdHostDescriptionRelease(&description);  // clears it
+  HostBitmap* made = nullptr;
   if (status == statusOk)
-    status =
-        xwdHostBitmapCreate(int32_t(width), int32_t(height), 8, int32_t(width), &image->bitmap);
+    status = xwdHostBitmapCreate(int32_t(width), int32_t(height), 8, int32_t(width), &made);
+  image->bitmap.reset(made);
   if (status == statusOk) {
     image->width = width;
     image->height = height;
     ValueLoad load;
     LoadRequest request;
-    status = xwdHostLoadRequestInit(&request, path, image->bitmap, storeValueRow,
+    status = xwdHostLoadRequestInit(&request, path, image->bitmap.get(), storeValueRow,
                                     uint64_t(uintptr_t(&load)), 0);
     if (status == statusOk)
       status = module.load(&request);
     if (status == statusOk && load.rows < image->height)
       status = statusTruncated;
   }
-  const uint8_t* values = image->bitmap != nullptr ? xwdHostBitmapPixels(image->bitmap) : nullptr;
+  const uint8_t* values =
+      image->bitmap != nullptr ? xwdHostBitmapPixels(image->bitmap.get()) : nullptr;
   if (status == statusOk)
     status = countValueColours(values, size_t(image->width) * image->height, image->colours,
                                &image->census);
@@ -132,7 +134,6 @@ int32_t decodeXwdValues(const XwdModule& module, const char* path, XwdValueImage
 Status xwdValueImageRelease(XwdValueImage* image) {
   if (image == nullptr)
     return statusNullArgument;
-  xwdHostBitmapDestroy(image->bitmap);
   *image = XwdValueImage{};
   return statusOk;
 }

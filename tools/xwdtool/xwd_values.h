@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "colour_census.h"
+#include "owned_bitmap.h"
 #include "xwd_decode.h"
 #include "xwdhost/module_loader.h"
 
@@ -16,7 +17,7 @@ namespace xwdtool {
 struct XwdValueImage {
   uint32_t width = 0;
   uint32_t height = 0;
-  HostBitmap* bitmap = nullptr;  // width x height values, rows top to bottom; owned
+  OwnedBitmap bitmap;            // width x height values, rows top to bottom
   uint8_t colours[256][3] = {};  // red, green, blue of each value
   bool undescribed[256] = {};    // values no colormap entry describes (black)
   ValueCensus census;            // of the loaded values

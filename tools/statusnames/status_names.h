@@ -1,4 +1,5 @@
-// Names for statuses, shared by the tool and its tests: "bad format (-9)".
+// Names for statuses, shared by the tool, the gdk-pixbuf loader and every test:
+// "bad format (-9)".
 #pragma once
 
 #include <cstdint>
