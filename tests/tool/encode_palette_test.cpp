@@ -78,6 +78,21 @@ INSTANTIATE_TEST_SUITE_P(Depths, ExactPalette,
                                          ExactCase{16, 4}, ExactCase{3, 8}, ExactCase{16, 8},
                                          ExactCase{256, 8}));
 
+// Large enough for the colour count to be cut into slices on several
+// threads, whose places are renumbered in the index plane.
+TEST(ExactPalette, KeepsEveryPixelOfALargeImage) {
+  const RgbImage image = makeImage(2048, 1100, [](uint32_t x, uint32_t y) {
+    const uint32_t k = (x / 16 + y * 3) % 200;
+    return PaletteColor{uint8_t(k), uint8_t(255 - k), uint8_t(k * 7)};
+  });
+  IndexedImage indexed;
+  ASSERT_STATUS(xwdtool::quantizeImage(image, 8, false, &indexed), statusOk);
+  EXPECT_EQ(indexed.colors.size(), 200u);
+  ASSERT_EQ(indexed.indices.size(), size_t(2048) * 1100);
+  for (size_t i = 0; i < indexed.indices.size(); ++i)
+    ASSERT_EQ(indexed.colors.at(indexed.indices[i]), pixelOf(image, i)) << "pixel " << i;
+}
+
 TEST(ExactPalette, OrdersColoursDarkestFirst) {
   const RgbImage image = makeImage(4, 1, [](uint32_t x, uint32_t) {
     return x % 2 ? PaletteColor{250, 250, 250} : PaletteColor{10, 0, 30};
@@ -235,6 +250,43 @@ TEST(Dithering, TracksBlockAveragesBetterAtFourBits) {
   ASSERT_STATUS(xwdtool::quantizeImage(image, 4, true, &dithered), statusOk);
   EXPECT_EQ(dithered.colors, plain.colors);
   EXPECT_LT(blockError(dithered), blockError(plain) / 2);
+}
+
+// At 8 bits the dithered result of a smooth image of 4096 colours is a full
+// palette, every index in it, and close pixel by pixel.
+TEST(Dithering, StaysCloseAtEightBits) {
+  const RgbImage image = makeImage(64, 64, [](uint32_t x, uint32_t y) {
+    return PaletteColor{uint8_t(x * 4), uint8_t(y * 4), uint8_t((x + y) * 2)};
+  });
+  IndexedImage dithered;
+  ASSERT_STATUS(xwdtool::quantizeImage(image, 8, true, &dithered), statusOk);
+  ASSERT_EQ(dithered.colors.size(), 256u);
+  ASSERT_EQ(dithered.indices.size(), 64u * 64u);
+  for (uint8_t index : dithered.indices)
+    ASSERT_LT(index, dithered.colors.size());
+  EXPECT_LT(meanAbsoluteError(image, dithered), 8.0);
+}
+
+// Error that no palette colour can pay back (white, brighter than every
+// entry) does not spill far into the flat grey beside it, which the palette
+// holds exactly: carried on whole, it would turn the grey's first columns
+// into the brightest entry, 64 levels off.
+TEST(Dithering, KeepsUnpayableErrorOutOfAFlatNeighbour) {
+  std::vector<PaletteColor> palette;
+  for (int grey = 0; grey <= 128; grey += 4)
+    palette.push_back({uint8_t(grey), uint8_t(grey), uint8_t(grey)});
+  const RgbImage image = makeImage(64, 16, [](uint32_t x, uint32_t) {
+    return x < 32 ? PaletteColor{255, 255, 255} : PaletteColor{64, 64, 64};
+  });
+  std::vector<uint8_t> indices;
+  ASSERT_STATUS(xwdtool::mapToPalette(image, palette, true, &indices), statusOk);
+  ASSERT_EQ(indices.size(), 64u * 16u);
+  for (uint32_t y = 0; y < 16; ++y) {
+    for (uint32_t x = 32; x < 64; ++x) {
+      const int grey = palette.at(indices[y * 64 + x]).red;
+      ASSERT_LE(std::abs(grey - 64), 24) << "pixel " << x << ", " << y;
+    }
+  }
 }
 
 TEST(Quantize, RefusesOtherDepthsAndBrokenImages) {

@@ -290,6 +290,9 @@ TEST(SaveCallbacks, RefuseWhatTheyCannotConvert) {
                 statusBadFormat);
   EXPECT_STATUS(xwdtool::toolFetchSaveRow(source, converted, rowBuffer, 1, 1, flags, 0, 0, context),
                 statusOk);
+  // The rows are packed from the indices the context keeps.
+  EXPECT_STATUS(xwdtool::toolFetchSaveRow(source, converted, rowBuffer, 1, 1, flags, 0, 0, nullptr),
+                statusNullArgument);
   EXPECT_STATUS(xwdtool::toolFinishSave(source, &converted, &flags, &rowBuffer, &context),
                 statusOk);
   EXPECT_EQ(converted, nullptr);

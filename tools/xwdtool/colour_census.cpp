@@ -78,9 +78,9 @@ void countSlice(const RgbImage& image, size_t begin, size_t end, uint32_t limit,
   slice->grey = grey;
 }
 
-}  // namespace
-
-Status countColours(const RgbImage& image, uint32_t limit, bool places, ColourCensus* census) {
+// Places go to `into` when given, else to census.places when asked for.
+Status takeCensus(const RgbImage& image, uint32_t limit, bool places, uint8_t* into,
+                  ColourCensus* census) {
   if (census == nullptr)
     return statusNullArgument;
   if (limit < 1 || limit > (places ? 256u : 65535u) || image.rgb.size() % 3 != 0 ||
@@ -94,14 +94,14 @@ Status countColours(const RgbImage& image, uint32_t limit, bool places, ColourCe
   const size_t sliceTotal = sliceCount(count, pixelsPerSlice);
   std::vector<SliceCount> slices;
   try {
-    if (places)
+    if (places && into == nullptr)
       found.places.reset(new uint8_t[count]);
     slices.resize(sliceTotal);
   } catch (const std::bad_alloc&) {
     return statusNoMemory;
   }
   std::atomic<bool> anyOver{false};
-  uint8_t* placed = found.places.get();
+  uint8_t* placed = into != nullptr ? into : found.places.get();
   runSlices(count, sliceTotal, [&](size_t k, size_t begin, size_t end) {
     countSlice(image, begin, end, limit, placed, &anyOver, &slices[k]);
   });
@@ -142,6 +142,19 @@ Status countColours(const RgbImage& image, uint32_t limit, bool places, ColourCe
   found.grey = within && grey;
   *census = std::move(found);
   return statusOk;
+}
+
+}  // namespace
+
+Status countColours(const RgbImage& image, uint32_t limit, bool places, ColourCensus* found) {
+  return takeCensus(image, limit, places, nullptr, found);
+}
+
+Status countColoursInto(const RgbImage& image, uint32_t limit, uint8_t* places,
+                        ColourCensus* found) {
+  if (places == nullptr && !image.rgb.empty())
+    return statusNullArgument;
+  return takeCensus(image, limit, true, places, found);
 }
 
 Status countValueColours(const uint8_t* values, size_t count, const uint8_t (*colours)[3],

@@ -37,6 +37,12 @@ struct ColourCensus {
 // for an image whose size does not match its pixels, statusNoMemory.
 Status countColours(const RgbImage& image, uint32_t limit, bool places, ColourCensus* census);
 
+// The same with each pixel's place written to the caller's `places` (one byte
+// a pixel, limit at most 256), which census.places then does not hold: a
+// quantiser's index plane serves as both.
+Status countColoursInto(const RgbImage& image, uint32_t limit, uint8_t* places,
+                        ColourCensus* census);
+
 // The colours of an image of byte values, each value's colour given.
 struct ValueCensus {
   std::vector<uint32_t> colours;  // 0xRRGGBB in order of first use

@@ -86,46 +86,66 @@ RgbImage rgbFromSource(const uint8_t* pixels, const BitmapShape& source) {
   return image;
 }
 
-// Depths 1, 4 and 8: palette indices packed into the converted rows.
-Status convertIndexed(const SourcePixels& from, const SaveSettings& settings,
-                      const BitmapShape& source, int32_t bitsPerPixel, uint8_t* rows,
-                      int32_t rowLength, ColorQuad* colors) {
-  IndexedImage indexed;
-  const Status status =
-      settings.image != nullptr
-          ? quantizeImage(*settings.image, bitsPerPixel, settings.dither, &indexed)
-          : quantizeImage(rgbFromSource(from.pixels, source), bitsPerPixel, settings.dither,
-                          &indexed);
+// Depths 1, 4 and 8: the palette into the colour table, and every pixel's
+// index into indexed, to be packed a row at a time as the writer fetches it.
+Status quantizeSource(const SourcePixels& from, const SaveSettings& settings,
+                      const BitmapShape& source, int32_t bitsPerPixel, IndexedImage* indexed,
+                      ColorQuad* colors) {
+  const Status status = settings.image != nullptr
+                            ? quantizeImage(*settings.image, bitsPerPixel, settings.dither, indexed)
+                            : quantizeImage(rgbFromSource(from.pixels, source), bitsPerPixel,
+                                            settings.dither, indexed);
   if (status != statusOk)
     return status;
-  for (size_t i = 0; i < indexed.colors.size(); ++i) {
+  if (indexed->indices.size() != size_t(source.width) * size_t(source.height))
+    return statusBadFormat;
+  for (size_t i = 0; i < indexed->colors.size(); ++i) {
     colors[i] =
-        ColorQuad{indexed.colors[i].blue, indexed.colors[i].green, indexed.colors[i].red, 0};
-  }
-  const uint8_t* index = indexed.indices.data();
-  if (bitsPerPixel == 8) {
-    for (int32_t y = 0; y < source.height; ++y)
-      std::memcpy(rows + size_t(y) * size_t(rowLength), index + size_t(y) * size_t(source.width),
-                  size_t(source.width));
-    return statusOk;
-  }
-  for (int32_t y = 0; y < source.height; ++y) {
-    uint8_t* row = rows + size_t(y) * size_t(rowLength);
-    for (int32_t x = 0; x < source.width; ++x, ++index) {
-      switch (bitsPerPixel) {
-        case 1:
-          row[x / 8] |= uint8_t((*index & 1) << (7 - x % 8));
-          break;
-        case 4:
-          row[x / 2] |= uint8_t((*index & 15) << (x % 2 ? 0 : 4));
-          break;
-        default:
-          row[x] = *index;
-          break;
-      }
-    }
+        ColorQuad{indexed->colors[i].blue, indexed->colors[i].green, indexed->colors[i].red, 0};
   }
   return statusOk;
+}
+
+// The indices of a save at 1, 4 or 8 bits live as long as its conversion
+// context, whose first bytes (the host's own) hold their address.
+static_assert(sizeof(IndexedImage*) == XWD_FIELD_SIZE(ConversionContext, hostReserved0));
+
+IndexedImage* keptIndices(const ConversionContext* context) {
+  IndexedImage* kept = nullptr;
+  XWD_GET_FIELD(&kept, context, ConversionContext, hostReserved0);
+  return kept;
+}
+
+void keepIndices(ConversionContext* context, IndexedImage* kept) {
+  XWD_SET_FIELD(context, ConversionContext, hostReserved0, &kept);
+}
+
+// Row y of the indices packed most significant bits first, the bytes after
+// the pixels zero.
+void packIndexRow(const IndexedImage& indexed, int32_t width, int32_t y, int32_t bitsPerPixel,
+                  uint8_t* out, int32_t rowLength) {
+  const uint8_t* index = indexed.indices.data() + size_t(y) * size_t(width);
+  const size_t used = (size_t(width) * size_t(bitsPerPixel) + 7) / 8;
+  switch (bitsPerPixel) {
+    case 1:
+      for (int32_t x = 0; x < width; x += 8) {
+        uint8_t byte = 0;
+        for (int32_t k = 0; k < 8 && x + k < width; ++k)
+          byte = uint8_t(byte | (index[x + k] & 1) << (7 - k));
+        out[x / 8] = byte;
+      }
+      break;
+    case 4:
+      for (int32_t x = 0; x + 1 < width; x += 2)
+        out[x / 2] = uint8_t((index[x] & 15) << 4 | (index[x + 1] & 15));
+      if (width % 2 != 0)
+        out[width / 2] = uint8_t((index[width - 1] & 15) << 4);
+      break;
+    default:
+      std::memcpy(out, index, size_t(width));
+      break;
+  }
+  std::memset(out + used, 0, size_t(rowLength) - used);
 }
 
 // Depths 16, 24 and 32: one row of the source, each pixel on its own.
@@ -221,26 +241,29 @@ Status toolPrepareSave(HostBitmap* source, HostBitmap** convertedBitmap, int32_t
   if (status != statusOk)
     return status;
 
+  // The converted bitmap only gives the shape: every row is made as it is
+  // fetched.
   HostBitmap* made = nullptr;
-  const bool indexed = bitsPerPixel <= 8;
-  status = indexed ? xwdHostBitmapCreate(shape.width, shape.height, bitsPerPixel, rowLength, &made)
-                   : shapeBitmap(shape.width, shape.height, bitsPerPixel, rowLength, &made);
+  status = shapeBitmap(shape.width, shape.height, bitsPerPixel, rowLength, &made);
   if (status != statusOk)
     return status;
   OwnedBitmap converted(made);
   auto* context = new (std::nothrow) ConversionContext{};
   auto* buffer = new (std::nothrow) uint8_t[size_t(rowLength)]{};
+  IndexedImage* indexed = nullptr;
   if (context == nullptr || buffer == nullptr) {
     status = statusNoMemory;
-  } else if (indexed) {
+  } else if (bitsPerPixel <= 8) {
     try {
-      status = convertIndexed(from, settings, shape, bitsPerPixel,
-                              xwdHostBitmapPixels(converted.get()), rowLength, context->colors);
+      indexed = new IndexedImage;
+      status = quantizeSource(from, settings, shape, bitsPerPixel, indexed, context->colors);
+      keepIndices(context, indexed);
     } catch (const std::bad_alloc&) {
       status = statusNoMemory;
     }
   }
   if (status != statusOk) {
+    delete indexed;
     delete[] buffer;
     delete context;
     return status;
@@ -254,7 +277,7 @@ Status toolPrepareSave(HostBitmap* source, HostBitmap** convertedBitmap, int32_t
 Status toolFetchSaveRow(HostBitmap* source, HostBitmap* convertedBitmap, uint8_t* rowBuffer,
                         int32_t rowIndex, int32_t rowCount, uint32_t /*flags*/,
                         uint64_t convertParamA, uint64_t /*convertParamB*/,
-                        ConversionContext* /*conversionContext*/) {
+                        ConversionContext* conversionContext) {
   if (convertedBitmap == nullptr || rowBuffer == nullptr)
     return statusNullArgument;
   const BitmapShape shape = shapeOf(convertedBitmap);
@@ -277,8 +300,13 @@ Status toolFetchSaveRow(HostBitmap* source, HostBitmap* convertedBitmap, uint8_t
     convertDirectRow(found, shape.width, rowIndex, shape.bitsPerPixel, rowBuffer);
     return statusOk;
   }
-  std::memcpy(rowBuffer, pixels + size_t(rowIndex) * size_t(shape.bytesPerLine),
-              size_t(shape.bytesPerLine));
+  const IndexedImage* indexed =
+      conversionContext == nullptr ? nullptr : keptIndices(conversionContext);
+  if (indexed == nullptr)
+    return statusNullArgument;
+  if (indexed->indices.size() != size_t(shape.width) * size_t(shape.height))
+    return statusBadFormat;
+  packIndexRow(*indexed, shape.width, rowIndex, shape.bitsPerPixel, rowBuffer, shape.bytesPerLine);
   return statusOk;
 }
 
@@ -294,6 +322,8 @@ Status toolFinishSave(HostBitmap* /*source*/, HostBitmap** convertedBitmap, uint
     *rowBuffer = nullptr;
   }
   if (conversionContext != nullptr) {
+    if (*conversionContext != nullptr)
+      delete keptIndices(*conversionContext);
     delete *conversionContext;
     *conversionContext = nullptr;
   }

@@ -1,8 +1,10 @@
 // The tool's save callbacks: prepareSave turns a 24-bit source bitmap (bytes
 // blue, green, red per pixel) into a bitmap at the depth to write, with its
 // colour table; fetchSaveRow hands out its rows; finishSave releases them.
-// At 16, 24 and 32 bits the converted bitmap has no rows of its own: each
-// row is converted from the source as the writer fetches it.
+// The converted bitmap has no rows of its own: at 16, 24 and 32 bits each
+// row is converted from the source as the writer fetches it, at 1, 4 and 8
+// bits packed from the palette indices prepareSave made, which the
+// conversion context keeps.
 //
 // Rows of the converted bitmap:
 //   1 bit   pixels packed most significant bit first
