@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # How much faster `xwdtool convert -o DIR` runs its inputs several at once:
 # N mid-size screen dumps (1024 x 768, 32-bit XWD, each its own picture)
-# converted to PNG with -j 1 and -j J, round by round so that both see the
-# same machine, then the median time of each and the ratio.
+# converted to PNG with -j 1 on one core (taskset -c 0: one file at a time,
+# one deflate thread), with -j 1 on every core (one file at a time, its PNG
+# deflated in bands on several threads) and with -j J, round by round so that
+# all see the same machine, then the median time of each and the ratios.
 # Usage: bench/batch-throughput.sh [--tool PATH] [--files N] [--jobs J] [--runs R]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,24 +45,35 @@ PY
 rm "$work"/in/*.ppm
 echo "$files files of $(du -sh "$work/in" | cut -f1), $(nproc) cores, $("$tool" --version)"
 
-time_run() {  # prints the seconds one run takes
+time_run() {  # prints the seconds one run takes: time_run JOBS [PREFIX...]
   rm -rf "$work/out" && mkdir "$work/out"
-  local start end
+  local start end jobs=$1
+  shift
   start=$(date +%s.%N)
-  "$tool" convert -q -j "$1" -o "$work/out" "$work"/in/*.xwd
+  "$@" "$tool" convert -q -j "$jobs" -o "$work/out" "$work"/in/*.xwd
   end=$(date +%s.%N)
   echo "$end - $start" | bc -l
 }
 median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
 
-one=() many=()
+core=() one=() many=()
 for ((r = 1; r <= runs; ++r)); do
+  core+=("$(time_run 1 taskset -c 0)")
   one+=("$(time_run 1)")
   many+=("$(time_run "$jobs")")
-  printf 'round %d: -j 1 %.2f s, -j %d %.2f s\n' "$r" "${one[-1]}" "$jobs" "${many[-1]}"
+  printf 'round %d: -j 1 on one core %.2f s, -j 1 %.2f s, -j %d %.2f s\n' \
+    "$r" "${core[-1]}" "${one[-1]}" "$jobs" "${many[-1]}"
 done
-m1=$(printf '%s\n' "${one[@]}" | median)
-mj=$(printf '%s\n' "${many[@]}" | median)
-printf 'median: -j 1 %.2f s (%.1f files/s), -j %d %.2f s (%.1f files/s), %.2f times as fast\n' \
-  "$m1" "$(echo "$files / $m1" | bc -l)" "$jobs" "$mj" "$(echo "$files / $mj" | bc -l)" \
-  "$(echo "$m1 / $mj" | bc -l)"
+report() {  # report LABEL SECONDS...
+  local label=$1 m
+  shift
+  m=$(printf '%s\n' "$@" | median)
+  printf '%-20s median %.2f s, %.1f files/s\n' "$label" "$m" "$(echo "$files / $m" | bc -l)"
+  echo "$m" >>"$work/medians"
+}
+report "-j 1 on one core:" "${core[@]}"
+report "-j 1:" "${one[@]}"
+report "-j $jobs:" "${many[@]}"
+mapfile -t m <"$work/medians"
+printf -- '-j %d is %.2f times -j 1 on one core and %.2f times -j 1\n' "$jobs" \
+  "$(echo "${m[0]} / ${m[2]}" | bc -l)" "$(echo "${m[1]} / ${m[2]}" | bc -l)"
