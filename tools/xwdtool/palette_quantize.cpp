@@ -305,13 +305,34 @@ int32_t sixteenths(int32_t sum) {
   return sum >= 0 ? (sum + 8) / 16 : -((-sum + 8) / 16);
 }
 
+// Where mapping reads each pixel's colour: the RGB image, or a plane of grey
+// levels, a byte a pixel, that stands for the grey image it would make. The
+// plane may be the indices themselves: each pixel is read before its index
+// is written, and no pixel after it has been written yet.
+struct RgbPixels {
+  const uint8_t* rgb;
+  std::array<int, 3> operator()(size_t pixel) const {
+    return {rgb[3 * pixel], rgb[3 * pixel + 1], rgb[3 * pixel + 2]};
+  }
+};
+
+struct GreyPixels {
+  const uint8_t* grey;
+  std::array<int, 3> operator()(size_t pixel) const {
+    const int level = grey[pixel];
+    return {level, level, level};
+  }
+};
+
 // False when there was no memory for the table.
-bool mapPixels(const RgbImage& image, const std::vector<PaletteColor>& palette, size_t begin,
+template <typename Pixels>
+bool mapPixels(const Pixels& pixels, const std::vector<PaletteColor>& palette, size_t begin,
                size_t end, std::vector<uint8_t>* indices) {
   try {
     NearestColor nearest(palette);
     for (size_t i = begin; i < end; ++i) {
-      (*indices)[i] = nearest(image.rgb[3 * i], image.rgb[3 * i + 1], image.rgb[3 * i + 2]);
+      const std::array<int, 3> colour = pixels(i);
+      (*indices)[i] = nearest(colour[0], colour[1], colour[2]);
     }
     return true;
   } catch (const std::bad_alloc&) {
@@ -321,12 +342,13 @@ bool mapPixels(const RgbImage& image, const std::vector<PaletteColor>& palette, 
 
 // Each pixel on its own, so in slices on several threads, each with its own
 // cell lists; the result is the same on any number.
-int32_t mapPlain(const RgbImage& image, const std::vector<PaletteColor>& palette,
+template <typename Pixels>
+int32_t mapPlain(const Pixels& pixels, const std::vector<PaletteColor>& palette,
                  std::vector<uint8_t>* indices) {
   const size_t slices = sliceCount(indices->size(), size_t(1) << 18);
   std::vector<char> mapped(slices, 0);
   runSlices(indices->size(), slices, [&](size_t slice, size_t begin, size_t end) {
-    mapped[slice] = mapPixels(image, palette, begin, end, indices);
+    mapped[slice] = mapPixels(pixels, palette, begin, end, indices);
   });
   for (char done : mapped)
     if (!done)
@@ -363,20 +385,22 @@ int32_t errorBound(const std::vector<PaletteColor>& palette) {
 // Floyd-Steinberg: 7/16 of a pixel's error to the right, 3/16, 5/16 and 1/16
 // to the pixels below left, below and below right; rows left to right; the
 // error each pixel takes clamped to errorBound.
-void mapDithered(const RgbImage& image, const std::vector<PaletteColor>& palette,
-                 NearestColor& nearest, std::vector<uint8_t>* indices) {
-  const size_t width = image.width;
+template <typename Pixels>
+void mapDithered(const Pixels& pixels, size_t width, size_t height,
+                 const std::vector<PaletteColor>& palette, NearestColor& nearest,
+                 std::vector<uint8_t>* indices) {
   const int32_t bound = errorBound(palette);
   // One pixel of margin on either side, three channels.
   std::vector<int32_t> current((width + 2) * 3), next((width + 2) * 3);
-  for (size_t y = 0; y < image.height; ++y) {
+  for (size_t y = 0; y < height; ++y) {
     std::fill(next.begin(), next.end(), 0);
     for (size_t x = 0; x < width; ++x) {
       const size_t pixel = y * width + x;
+      const std::array<int, 3> colour = pixels(pixel);
       std::array<int, 3> target;
       for (int c = 0; c < 3; ++c) {
         const int32_t error = std::clamp(sixteenths(current[(x + 1) * 3 + c]), -bound, bound);
-        target[c] = clampByte(image.rgb[3 * pixel + c] + error);
+        target[c] = clampByte(colour[c] + error);
       }
       const uint8_t index = nearest(target[0], target[1], target[2]);
       (*indices)[pixel] = index;
@@ -415,6 +439,19 @@ int32_t exactPalette(const ColourCensus& census, IndexedImage* indexed) {
   for (uint8_t& place : indexed->indices)
     place = index[place];
   indexed->colors = std::move(palette);
+  return statusOk;
+}
+
+// Every pixel of the image's shape mapped into indices, which already hold a
+// byte a pixel.
+template <typename Pixels>
+int32_t mapEveryPixel(const Pixels& pixels, const RgbImage& image,
+                      const std::vector<PaletteColor>& palette, bool dither,
+                      std::vector<uint8_t>* indices) {
+  if (!dither)
+    return mapPlain(pixels, palette, indices);
+  NearestColor nearest(palette);
+  mapDithered(pixels, image.width, image.height, palette, nearest, indices);
   return statusOk;
 }
 
@@ -463,13 +500,7 @@ int32_t mapToPalette(const RgbImage& image, const std::vector<PaletteColor>& pal
     return statusBadFormat;
   try {
     indices->assign(image.rgb.size() / 3, 0);
-    if (dither) {
-      NearestColor nearest(palette);
-      mapDithered(image, palette, nearest, indices);
-    } else {
-      return mapPlain(image, palette, indices);
-    }
-    return statusOk;
+    return mapEveryPixel(RgbPixels{image.rgb.data()}, image, palette, dither, indices);
   } catch (const std::bad_alloc&) {
     return statusNoMemory;
   }
@@ -485,14 +516,17 @@ int32_t quantizeImage(const RgbImage& image, int32_t bitsPerPixel, bool dither,
   try {
     std::vector<uint32_t> colors;
     if (bitsPerPixel == 1 && !distinctColors(image, maxColors, &colors)) {
-      // Black and white by brightness: map the image's grey levels.
-      RgbImage grey{image.width, image.height, std::vector<uint8_t>(image.rgb.size())};
-      for (size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
-        const uint8_t y = uint8_t(luminance({image.rgb[i], image.rgb[i + 1], image.rgb[i + 2]}));
-        grey.rgb[i] = grey.rgb[i + 1] = grey.rgb[i + 2] = y;
-      }
+      // Black and white by brightness: the grey levels are put where the
+      // indices go and mapped in place, so no grey image is made.
+      const int32_t made = freshBytes(image.rgb.size() / 3, &indexed->indices);
+      if (made != statusOk)
+        return made;
+      uint8_t* grey = indexed->indices.data();
+      for (size_t p = 0; p < indexed->indices.size(); ++p)
+        grey[p] =
+            uint8_t(luminance({image.rgb[3 * p], image.rgb[3 * p + 1], image.rgb[3 * p + 2]}));
       indexed->colors = {{0, 0, 0}, {255, 255, 255}};
-      return mapToPalette(grey, indexed->colors, dither, &indexed->indices);
+      return mapEveryPixel(GreyPixels{grey}, image, indexed->colors, dither, &indexed->indices);
     }
     // One plane of a byte a pixel serves the whole reduction: the census's
     // places, or else the histogram's blues and median cut's sorting space;
