@@ -47,18 +47,8 @@ if ((install)); then
     xvfb xterm x11-apps x11-utils x11-xserver-utils
 fi
 
-if [ -z "$xwdtool" ]; then
-  for candidate in "$repo/build/bench/bin/xwdtool" "$repo/build/default/bin/xwdtool"; do
-    if [ -x "$candidate" ]; then
-      xwdtool=$candidate
-      break
-    fi
-  done
-fi
-if [ -z "$xwdtool" ] || [ ! -x "$xwdtool" ]; then
-  echo "compare-peers.sh: no xwdtool; build it first (cmake --preset bench && cmake --build build/bench)" >&2
-  exit 1
-fi
+. "$repo/bench/find-xwdtool.sh"
+find_xwdtool compare-peers.sh
 # Decoding into the tool's bitmap and nothing else.
 if ! "$xwdtool" --help 2>&1 | grep -q "bench-decode"; then
   echo "compare-peers.sh: $xwdtool has no bench-decode command" >&2

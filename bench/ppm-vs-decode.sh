@@ -44,18 +44,8 @@ while (($#)); do
 done
 ((${#sides[@]} || screen)) || sides=(8192 4096)
 
-if [ -z "$xwdtool" ]; then
-  for candidate in "$repo/build/bench/bin/xwdtool" "$repo/build/default/bin/xwdtool"; do
-    if [ -x "$candidate" ]; then
-      xwdtool=$candidate
-      break
-    fi
-  done
-fi
-if [ -z "$xwdtool" ] || [ ! -x "$xwdtool" ]; then
-  echo "ppm-vs-decode.sh: no xwdtool; build it first (cmake --preset bench && cmake --build build/bench)" >&2
-  exit 1
-fi
+. "$repo/bench/find-xwdtool.sh"
+find_xwdtool ppm-vs-decode.sh
 
 if [ -z "$dir" ]; then
   dir=$(mktemp -d -t xwd-ppm-XXXXXX)

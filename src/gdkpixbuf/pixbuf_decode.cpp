@@ -1,7 +1,6 @@
 #include "pixbuf_decode.h"
 
-#include <cstring>
-
+#include "flt_info.h"
 #include "image_limits.h"
 #include "status_names.h"
 #include "xwdhost/host_kernel_reference.h"
@@ -11,24 +10,12 @@ namespace xwdpixbuf {
 
 namespace {
 
-// The module's own acceptance of the file, as the tool asks for it first.
-Status askFltInfo(const XwdModule& module, FileHandle file) {
-  ImageFileInfo report;
-  std::memset(&report, 0, sizeof report);
-  InfoRequest request;
-  std::memset(&request, 0, sizeof request);
-  ImageFileInfo* reportAddress = &report;
-  XWD_SET_FIELD(&request, InfoRequest, file, &file);
-  XWD_SET_FIELD(&request, InfoRequest, info, &reportAddress);
-  return module.info(&request);
-}
-
 Status describeFile(const XwdModule& module, const char* path, XwdHostPixelDescription* description,
                     Failure* failure) {
   FileHandle file = hkOpen(path, hkOpenRead, hkPermissionRead);
   if (file == XWD_NO_FILE)
     return fail(failure, statusOpenFailed, "the file cannot be opened");
-  Status status = askFltInfo(module, file);
+  Status status = xwdtool::askFltInfo(module, file, nullptr);
   if (status == statusOk)
     status = xwdHostDescribe(file, description);
   hkClose(file);

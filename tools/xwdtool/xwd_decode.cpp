@@ -1,8 +1,8 @@
 #include "xwd_decode.h"
 
 #include <cstring>
-#include <new>
 
+#include "flt_info.h"
 #include "image_limits.h"
 #include "status_names.h"
 #include "xwdhost/host_kernel_reference.h"
@@ -10,29 +10,6 @@
 namespace xwdtool {
 
 namespace {
-
-Status askFltInfo(const XwdModule& module, FileHandle file, XwdInfo* info) {
-  ImageFileInfo report;
-  std::memset(&report, 0, sizeof report);
-  InfoRequest request;
-  std::memset(&request, 0, sizeof request);
-  ImageFileInfo* reportAddress = &report;
-  XWD_SET_FIELD(&request, InfoRequest, file, &file);
-  XWD_SET_FIELD(&request, InfoRequest, info, &reportAddress);
-  const Status status = module.info(&request);
-  if (status != statusOk)
-    return status;
-  XWD_GET_FIELD(&info->formatCode, &report, ImageFileInfo, formatCode);
-  XWD_GET_FIELD(&info->width, &report, ImageFileInfo, width);
-  XWD_GET_FIELD(&info->height, &report, ImageFileInfo, height);
-  XWD_GET_FIELD(&info->bitsPerPixel, &report, ImageFileInfo, bitsPerPixel);
-  XWD_GET_FIELD(&info->dataSize, &report, ImageFileInfo, dataSize);
-  char16_t name[20];
-  XWD_GET_FIELD(name, &report, ImageFileInfo, compression);
-  for (size_t k = 0; k < 20 && name[k] != 0; ++k)
-    info->compression[k] = name[k] >= 0x20 && name[k] < 0x7F ? char(name[k]) : '?';
-  return statusOk;
-}
 
 // fltInfo and the header's own description, from one open of the file; the
 // description keeps its colormap for the caller to release.
