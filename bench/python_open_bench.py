@@ -7,7 +7,7 @@ usage: /usr/bin/python3 bench/python_open_bench.py [--side N] [--runs N] [--buil
   --side N    width and height of the file written (default 4096)
   --runs N    rounds (default 21)
   --build DIR the build whose xwdtool and libraries are used (default
-              build/bench, else build/default); XWDHOST_LIBRARY and
+              build/bench, else build/default); XWDPICTURE_LIBRARY and
               XWDFILTER_MODULE, when set, name the libraries instead
   --file F    time F instead of writing a file
 
@@ -69,7 +69,7 @@ def timed(function):
 def main():
     options = arguments()
     build = build_dir(options.build)
-    os.environ.setdefault("XWDHOST_LIBRARY", os.path.join(build, "lib", "libxwdhost.so"))
+    os.environ.setdefault("XWDPICTURE_LIBRARY", os.path.join(build, "lib", "libxwdpicture.so"))
     os.environ.setdefault("XWDFILTER_MODULE", os.path.join(build, "lib", "libxwdfilter.so"))
     sys.path.insert(0, os.path.join(REPOSITORY, "python"))
     import xwdfilter

@@ -1,6 +1,6 @@
-// xwdHostRowToRgb alone, one case per row layout, on a block of rows held in
+// xwdPictureRowToRgb alone, one case per row layout, on a block of rows held in
 // the cache. Each case writes a header from literal offsets, describes it
-// through xwdHostDescribe, and before timing checks pixels whose colours
+// through xwdPictureDescribe, and before timing checks pixels whose colours
 // follow from X's rules by hand (at both ends of the first and last rows, so
 // that the start and the tail of a row loop are both seen). Bytes per second
 // count the delivered rows; per_pixel is the time of one pixel.
@@ -14,7 +14,7 @@
 
 #include "bench_context.h"
 #include "xwdhost/host_kernel_reference.h"
-#include "xwdhost/pixel_description.h"
+#include "xwdpicture/pixel_description.h"
 
 namespace xwdbench {
 
@@ -72,17 +72,18 @@ const Known bitsKnown = {
     {1, {255, 255, 255}}, {0, {0, 0, 0}}, {0, {0, 0, 0}}, {1, {255, 255, 255}}};
 
 const RowCase rowCases[] = {
-    {"Pseudo8", 2, 8, 8, 0, xwdHostPseudoColor, noMasks, Colormap::pseudo256, pseudoKnown},
-    {"Rgb565Lsb", 2, 16, 16, 0, xwdHostTrueColor, rgb565, Colormap::none, rgb565Known},
-    {"Rgb565Msb", 2, 16, 16, 1, xwdHostTrueColor, rgb565, Colormap::none, rgb565Known},
-    {"Rgb24Lsb", 2, 24, 24, 0, xwdHostTrueColor, rgb888, Colormap::none, rgb888Known},
-    {"Rgb24Msb", 2, 24, 24, 1, xwdHostTrueColor, rgb888, Colormap::none, rgb888Known},
-    {"True32Lsb", 2, 24, 32, 0, xwdHostTrueColor, rgb888, Colormap::none, true32Known},
-    {"True32Msb", 2, 24, 32, 1, xwdHostTrueColor, rgb888, Colormap::none, true32Known},
-    {"Direct30", 2, 30, 32, 0, xwdHostDirectColor, rgb101010, Colormap::direct1024, direct30Known},
-    {"Bits1", 2, 1, 1, 0, xwdHostStaticGray, noMasks, Colormap::grey2, bitsKnown},
-    {"XYPixmap8", 1, 8, 1, 0, xwdHostPseudoColor, noMasks, Colormap::pseudo256, pseudoKnown},
-    {"XYPixmap24", 1, 24, 1, 0, xwdHostTrueColor, rgb888, Colormap::none, rgb888Known},
+    {"Pseudo8", 2, 8, 8, 0, xwdPicturePseudoColor, noMasks, Colormap::pseudo256, pseudoKnown},
+    {"Rgb565Lsb", 2, 16, 16, 0, xwdPictureTrueColor, rgb565, Colormap::none, rgb565Known},
+    {"Rgb565Msb", 2, 16, 16, 1, xwdPictureTrueColor, rgb565, Colormap::none, rgb565Known},
+    {"Rgb24Lsb", 2, 24, 24, 0, xwdPictureTrueColor, rgb888, Colormap::none, rgb888Known},
+    {"Rgb24Msb", 2, 24, 24, 1, xwdPictureTrueColor, rgb888, Colormap::none, rgb888Known},
+    {"True32Lsb", 2, 24, 32, 0, xwdPictureTrueColor, rgb888, Colormap::none, true32Known},
+    {"True32Msb", 2, 24, 32, 1, xwdPictureTrueColor, rgb888, Colormap::none, true32Known},
+    {"Direct30", 2, 30, 32, 0, xwdPictureDirectColor, rgb101010, Colormap::direct1024,
+     direct30Known},
+    {"Bits1", 2, 1, 1, 0, xwdPictureStaticGray, noMasks, Colormap::grey2, bitsKnown},
+    {"XYPixmap8", 1, 8, 1, 0, xwdPicturePseudoColor, noMasks, Colormap::pseudo256, pseudoKnown},
+    {"XYPixmap24", 1, 24, 1, 0, xwdPictureTrueColor, rgb888, Colormap::none, rgb888Known},
 };
 
 void putBig(std::vector<uint8_t>* bytes, size_t at, uint32_t width, uint32_t value) {
@@ -103,7 +104,7 @@ uint32_t bytesPerLine(const RowCase& c, uint32_t width) {
 }
 
 // A version 7 header and colormap, field by field; no image data follows,
-// which xwdHostDescribe does not need.
+// which xwdPictureDescribe does not need.
 std::vector<uint8_t> headerBytes(const RowCase& c, uint32_t width) {
   const uint32_t colors = entryCount(c.colormap);
   const uint32_t fields[25] = {100,
@@ -183,7 +184,7 @@ uint32_t knownPlace(uint32_t width, uint32_t k) {
 
 struct PreparedRows {
   std::string path;
-  XwdHostRgbConverter* converter = nullptr;
+  XwdPictureRgbConverter* converter = nullptr;
   uint64_t rowBytes = 0;
   std::vector<uint8_t> rows;
   std::vector<uint8_t> rgb;
@@ -202,14 +203,14 @@ void prepareRows(const std::string& label, BenchContext& context, const RowCase&
   FileHandle handle = hkOpen(prepared.path.c_str(), hkOpenRead, hkPermissionRead);
   if (handle == XWD_NO_FILE)
     failBenchmark(label.c_str(), "cannot open the header");
-  XwdHostPixelDescription description;
-  Status status = xwdHostDescribe(handle, &description);
+  XwdPictureDescription description;
+  Status status = xwdPictureDescribe(handle, &description);
   hkClose(handle);
   if (status != statusOk || description.problem[0] != '\0')
     failBenchmark(label.c_str(), "the header is not described without problem");
   prepared.rowBytes = description.deliveredRowBytes;
-  status = xwdHostRgbConverterCreate(&description, nullptr, &prepared.converter);
-  xwdHostDescriptionRelease(&description);
+  status = xwdPictureRgbConverterCreate(&description, nullptr, &prepared.converter);
+  xwdPictureDescriptionRelease(&description);
   if (status != statusOk)
     failBenchmark(label.c_str(), "no converter");
 
@@ -225,8 +226,8 @@ void prepareRows(const std::string& label, BenchContext& context, const RowCase&
                  c.known[k % 4].value);
   uint64_t undescribed = 0;
   for (uint32_t r = 0; r < blockRows; ++r)
-    xwdHostRowToRgb(prepared.converter, &prepared.rows[r * prepared.rowBytes],
-                    &prepared.rgb[size_t(r) * width * 3], &undescribed);
+    xwdPictureRowToRgb(prepared.converter, &prepared.rows[r * prepared.rowBytes],
+                       &prepared.rgb[size_t(r) * width * 3], &undescribed);
   if (undescribed != 0)
     failBenchmark(label.c_str(), "pixels reported undescribed where the colormap covers all");
   for (uint32_t r : checkedRows)
@@ -243,7 +244,7 @@ void runRows(benchmark::State& state, BenchContext& context, const RowCase& c,
              PreparedRows& prepared) {
   const std::string label = std::string("rowToRgb/") + c.name;
   if (!keepPrepared(context, &prepared, [&prepared] {
-        xwdHostRgbConverterDestroy(prepared.converter);
+        xwdPictureRgbConverterDestroy(prepared.converter);
         prepared.converter = nullptr;
         std::remove(prepared.path.c_str());
         prepared.rows = {};
@@ -254,8 +255,8 @@ void runRows(benchmark::State& state, BenchContext& context, const RowCase& c,
   uint64_t undescribed = 0;
   for (auto _ : state) {
     for (uint32_t r = 0; r < blockRows; ++r)
-      xwdHostRowToRgb(prepared.converter, &prepared.rows[r * prepared.rowBytes],
-                      &prepared.rgb[r * outBytes], &undescribed);
+      xwdPictureRowToRgb(prepared.converter, &prepared.rows[r * prepared.rowBytes],
+                         &prepared.rgb[r * outBytes], &undescribed);
     benchmark::DoNotOptimize(prepared.rgb.data());
     benchmark::ClobberMemory();
   }

@@ -17,7 +17,7 @@
 #include "rgb_image.h"
 #include "xwd_decode.h"
 #include "xwdfilter/xwdfilter.h"
-#include "xwdhost/pixel_description.h"
+#include "xwdpicture/pixel_description.h"
 
 namespace {
 
@@ -40,15 +40,15 @@ void convertOneRow(const char* path, const uint8_t* data, size_t size) {
   FileHandle file = hkOpen(path, hkOpenRead, hkPermissionRead);
   if (file == XWD_NO_FILE)
     fail("cannot open the temporary file");
-  XwdHostPixelDescription description;
-  const Status described = xwdHostDescribe(file, &description);
+  XwdPictureDescription description;
+  const Status described = xwdPictureDescribe(file, &description);
   hkClose(file);
   if (described != statusOk)
     return;
-  XwdHostRgbConverter* converter = nullptr;
-  const Status made = xwdHostRgbConverterCreate(&description, nullptr, &converter);
+  XwdPictureRgbConverter* converter = nullptr;
+  const Status made = xwdPictureRgbConverterCreate(&description, nullptr, &converter);
   if (description.problem[0] != '\0') {
-    if (made != xwdHostStatusInconsistentHeader || converter != nullptr)
+    if (made != xwdPictureStatusInconsistentHeader || converter != nullptr)
       fail("a converter for a header with a problem");
   } else if (made != statusOk) {
     fail("no converter for a header without a problem");
@@ -58,15 +58,15 @@ void convertOneRow(const char* path, const uint8_t* data, size_t size) {
       row[k] = data[k % size];
     std::vector<uint8_t> rgb(size_t(description.width) * 3);
     uint64_t undescribed = 0;
-    if (xwdHostRowToRgb(converter, row.data(), rgb.data(), &undescribed) != statusOk ||
+    if (xwdPictureRowToRgb(converter, row.data(), rgb.data(), &undescribed) != statusOk ||
         undescribed > description.width)
       fail("a row the converter did not take");
   }
-  xwdHostRgbConverterDestroy(converter);
-  xwdHostDescriptionRelease(&description);
+  xwdPictureRgbConverterDestroy(converter);
+  xwdPictureDescriptionRelease(&description);
 }
 
-void checkImage(const xwdtool::RgbImage& image) {
+void checkImage(const xwdpicture::RgbImage& image) {
   if (image.rgb.size() != uint64_t(image.width) * image.height * 3)
     fail("image size");
   volatile uint32_t sum = 0;
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fail("cannot write the temporary file");
   std::fclose(file);
 
-  xwdtool::RgbImage image;
+  xwdpicture::RgbImage image;
   std::string detail;
   Status status;
   if (xwdtool::looksLikePng(data, size)) {
@@ -95,8 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     // The module as a host sees it, but linked in rather than opened.
     XwdModule module{nullptr, &fltInfo, &fltLoad, &fltSave, &VRAX_Load};
-    xwdtool::XwdInfo info;
-    status = xwdtool::decodeXwd(module, path.c_str(), &image, &info);
+    xwdpicture::XwdInfo info;
+    status = xwdpicture::decodeXwd(module, path.c_str(), &image, &info);
     convertOneRow(path.c_str(), data, size);
   }
   if (status == statusOk)

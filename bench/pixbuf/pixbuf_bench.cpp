@@ -32,8 +32,8 @@ struct BenchFiles {
   std::exit(1);
 }
 
-xwdtool::RgbImage picture(uint32_t side) {
-  xwdtool::RgbImage image;
+xwdpicture::RgbImage picture(uint32_t side) {
+  xwdpicture::RgbImage image;
   image.width = image.height = side;
   image.rgb.resize(size_t(side) * side * 3);
   for (uint32_t y = 0; y < side; ++y)
@@ -63,7 +63,7 @@ void useBuiltLoader(const BenchFiles& files) {
   setenv("GDK_PIXBUF_MODULE_FILE", cache.c_str(), 1);
 }
 
-void checkPixbuf(GdkPixbuf* pixbuf, const xwdtool::RgbImage& want, const char* how) {
+void checkPixbuf(GdkPixbuf* pixbuf, const xwdpicture::RgbImage& want, const char* how) {
   if (pixbuf == nullptr || uint32_t(gdk_pixbuf_get_width(pixbuf)) != want.width ||
       uint32_t(gdk_pixbuf_get_height(pixbuf)) != want.height)
     stop(how);
@@ -95,18 +95,18 @@ void prepare(BenchFiles* files, uint32_t side) {
   files->xwd = folder + "/square.xwd";
   if (xwdModuleOpen(XWD_BENCH_MODULE_PATH, &files->module) != statusOk)
     stop("cannot load the module");
-  const xwdtool::RgbImage image = picture(side);
-  xwdtool::EncodeOptions options;
+  const xwdpicture::RgbImage image = picture(side);
+  xwdpicture::EncodeOptions options;
   options.bitsPerPixel = 32;
-  if (xwdtool::encodeXwd(files->module, image, files->xwd.c_str(), options) != statusOk)
+  if (xwdpicture::encodeXwd(files->module, image, files->xwd.c_str(), options) != statusOk)
     stop("cannot write the file");
   std::ifstream in(files->xwd, std::ios::binary);
   files->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   useBuiltLoader(*files);
 
-  xwdtool::RgbImage decoded;
-  xwdtool::XwdInfo info;
-  if (xwdtool::decodeXwd(files->module, files->xwd.c_str(), &decoded, &info) != statusOk ||
+  xwdpicture::RgbImage decoded;
+  xwdpicture::XwdInfo info;
+  if (xwdpicture::decodeXwd(files->module, files->xwd.c_str(), &decoded, &info) != statusOk ||
       decoded.rgb != image.rgb)
     stop("the tool's decode is not the picture");
   GdkPixbuf* whole = gdk_pixbuf_new_from_file(files->xwd.c_str(), nullptr);
@@ -143,9 +143,9 @@ int main(int argc, char** argv) {
 
   benchmark::RegisterBenchmark("ToolDecode", [&](benchmark::State& state) {
     for (auto _ : state) {
-      xwdtool::RgbImage image;
-      xwdtool::XwdInfo info;
-      if (xwdtool::decodeXwd(files.module, files.xwd.c_str(), &image, &info) != statusOk)
+      xwdpicture::RgbImage image;
+      xwdpicture::XwdInfo info;
+      if (xwdpicture::decodeXwd(files.module, files.xwd.c_str(), &image, &info) != statusOk)
         state.SkipWithError("decodeXwd failed");
       benchmark::DoNotOptimize(image.rgb.data());
     }

@@ -2,7 +2,7 @@
 source pictures, and the independent XWD writers that make files to read.
 
 The package finds the libraries of the build under test through
-XWDHOST_LIBRARY and XWDFILTER_MODULE; XWDTOOL names the tool. The ctest
+XWDPICTURE_LIBRARY and XWDFILTER_MODULE; XWDTOOL names the tool. The ctest
 hook sets all three.
 """
 import os

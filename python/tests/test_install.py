@@ -27,7 +27,7 @@ print(native.load_libraries().host_path)
 print(native.load_libraries().module_path)
 """
 
-LIBRARY_VARIABLES = ("XWDHOST_LIBRARY", "XWDFILTER_MODULE")
+LIBRARY_VARIABLES = ("XWDPICTURE_LIBRARY", "XWDFILTER_MODULE")
 
 
 def clean_environment(**extra):
@@ -80,7 +80,7 @@ def test_cmake_install(staged, build_dir, tmp_path):
                         env=clean_environment(PYTHONPATH=site_dir)).splitlines()
     assert lines[0] == os.path.join(package, "__init__.py")
     # Both libraries from the installed tree, none from the build.
-    for library, name in zip(lines[1:], ("libxwdhost.so", "libxwdfilter.so")):
+    for library, name in zip(lines[1:], ("libxwdpicture.so", "libxwdfilter.so")):
         assert library.startswith(str(root)) and os.path.basename(library) == name
         assert os.path.isfile(library)
 
@@ -102,8 +102,8 @@ def test_pip_install_without_an_index(tmp_path):
     # Outside an installed tree the libraries come from the variables.
     libraries = {k: os.environ[k] for k in LIBRARY_VARIABLES if k in os.environ}
     if len(libraries) < 2:
-        pytest.skip("XWDHOST_LIBRARY and XWDFILTER_MODULE do not name the build's libraries")
+        pytest.skip("XWDPICTURE_LIBRARY and XWDFILTER_MODULE do not name the build's libraries")
     lines = run_checked([str(environment / "bin" / "python"), "-c", USE_PACKAGE], cwd=tmp_path,
                         env=clean_environment(**libraries)).splitlines()
     assert lines[0].startswith(str(environment))
-    assert lines[1:] == [libraries["XWDHOST_LIBRARY"], libraries["XWDFILTER_MODULE"]]
+    assert lines[1:] == [libraries["XWDPICTURE_LIBRARY"], libraries["XWDFILTER_MODULE"]]

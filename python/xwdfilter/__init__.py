@@ -10,7 +10,7 @@ Files are read exactly as xwdtool reads them: fltInfo and the host library's
 description of the header, then fltLoad with each row turned into RGB by the
 host library. A file that cannot be read raises XwdError (an OSError) whose
 message names the file and the reason. The libraries are found as
-library_paths describes: XWDHOST_LIBRARY and XWDFILTER_MODULE, else the tree
+library_paths describes: XWDPICTURE_LIBRARY and XWDFILTER_MODULE, else the tree
 the package was installed into, else the dynamic loader's search.
 """
 from . import decode, native

@@ -41,11 +41,11 @@ def described(libraries, path):
         raise read_error(path, records.STATUS_OPEN_FAILED, os.strerror(error) if error else "")
     report = records.ImageFileInfo()
     request = records.InfoRequest(file=handle, info=ctypes.addressof(report))
-    description = records.XwdHostPixelDescription()
+    description = records.XwdPictureDescription()
     try:
         status = libraries.module.fltInfo(ctypes.byref(request))
         if status == records.STATUS_OK:
-            status = host.xwdHostDescribe(handle, ctypes.byref(description))
+            status = host.xwdPictureDescribe(handle, ctypes.byref(description))
     finally:
         host.hkClose(handle)
     try:
@@ -53,7 +53,7 @@ def described(libraries, path):
             raise read_error(path, status)
         yield report, description
     finally:
-        host.xwdHostDescriptionRelease(ctypes.byref(description))
+        host.xwdPictureDescriptionRelease(ctypes.byref(description))
 
 
 def _note_texts(host, notes):
@@ -61,7 +61,7 @@ def _note_texts(host, notes):
     for bit in range(32):
         if notes & (1 << bit):
             text = ctypes.c_char_p()
-            if host.xwdHostNoteText(1 << bit, ctypes.byref(text)) == records.STATUS_OK:
+            if host.xwdPictureNoteText(1 << bit, ctypes.byref(text)) == records.STATUS_OK:
                 texts.append(text.value.decode("utf-8", "replace"))
     return texts
 
@@ -69,7 +69,7 @@ def _note_texts(host, notes):
 def _colors(description):
     if not description.colors or description.colorCount == 0:
         return []
-    entries = (records.XwdHostColorEntry * description.colorCount).from_address(
+    entries = (records.XwdPictureColorEntry * description.colorCount).from_address(
         description.colors)
     return [(e.pixel, e.red, e.green, e.blue, e.flags) for e in entries]
 
@@ -129,8 +129,8 @@ def check_showable(path, description):
 def load_rgb_into(libraries, path, description, rgb):
     """fltLoad of the file at path with every row turned into RGB in rgb,
     a C-contiguous (height, width, 3) uint8 array."""
-    result = records.XwdHostRgbLoad()
-    status = libraries.host.xwdHostLoadRgb(
+    result = records.XwdPictureRgbLoad()
+    status = libraries.host.xwdPictureLoadRgb(
         entry_address(libraries.module.fltLoad), file_name_bytes(path),
         ctypes.byref(description), rgb.ctypes.data, description.width * 3, ctypes.byref(result))
     if status != records.STATUS_OK:

@@ -98,7 +98,7 @@ class SaveRequest(ctypes.Structure):
     ]
 
 
-class XwdHostColorEntry(ctypes.Structure):
+class XwdPictureColorEntry(ctypes.Structure):
     _fields_ = [
         ("pixel", c_uint32),
         ("red", c_uint16),
@@ -109,7 +109,7 @@ class XwdHostColorEntry(ctypes.Structure):
     ]
 
 
-class XwdHostPixelDescription(ctypes.Structure):
+class XwdPictureDescription(ctypes.Structure):
     _fields_ = [
         ("formatCode", c_int32),
         ("layout", c_uint32),
@@ -142,7 +142,7 @@ class XwdHostPixelDescription(ctypes.Structure):
     ]
 
 
-class XwdHostRgbLoad(ctypes.Structure):
+class XwdPictureRgbLoad(ctypes.Structure):
     _fields_ = [("undescribedPixels", c_uint64), ("rowsDelivered", c_uint32)]
 
 
@@ -153,7 +153,7 @@ RECORDS = (
     InfoRequest,
     LoadRequest,
     SaveRequest,
-    XwdHostColorEntry,
-    XwdHostPixelDescription,
-    XwdHostRgbLoad,
+    XwdPictureColorEntry,
+    XwdPictureDescription,
+    XwdPictureRgbLoad,
 )

@@ -1,8 +1,9 @@
-"""Where the reference host kernel (libxwdhost.so) and the filter module
+"""Where the picture library (libxwdpicture.so, which brings the reference
+host kernel libxwdhost.so with it) and the filter module
 (libxwdfilter.so) are.
 
 The host library, in this order:
-  1. the file that XWDHOST_LIBRARY names;
+  1. the file that XWDPICTURE_LIBRARY names;
   2. the library directory of the tree this package was installed into by
      `cmake --install` (recorded, relative to the package, in library_dir.txt);
   3. the dynamic loader's own search (LD_LIBRARY_PATH, the ld.so cache).
@@ -11,9 +12,9 @@ the host library, else the dynamic loader's search.
 """
 import os
 
-HOST_VARIABLE = "XWDHOST_LIBRARY"
+HOST_VARIABLE = "XWDPICTURE_LIBRARY"
 MODULE_VARIABLE = "XWDFILTER_MODULE"
-HOST_FILE = "libxwdhost.so"
+HOST_FILE = "libxwdpicture.so"
 MODULE_FILE = "libxwdfilter.so"
 RECORD_FILE = "library_dir.txt"
 

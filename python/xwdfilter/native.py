@@ -30,14 +30,14 @@ def _declare(function, result, *arguments):
 
 def _declare_host(host):
     Status = c_int32
-    Description = POINTER(records.XwdHostPixelDescription)
+    Description = POINTER(records.XwdPictureDescription)
     _declare(host.hkOpen, c_uint64, c_char_p, c_int32, c_int32)
     _declare(host.hkClose, c_int32, c_uint64)
-    _declare(host.xwdHostDescribe, Status, c_uint64, Description)
-    _declare(host.xwdHostDescriptionRelease, Status, Description)
-    _declare(host.xwdHostNoteText, Status, c_uint32, POINTER(c_char_p))
-    _declare(host.xwdHostLoadRgb, Status, c_void_p, c_char_p, Description, c_void_p, c_uint64,
-             POINTER(records.XwdHostRgbLoad))
+    _declare(host.xwdPictureDescribe, Status, c_uint64, Description)
+    _declare(host.xwdPictureDescriptionRelease, Status, Description)
+    _declare(host.xwdPictureNoteText, Status, c_uint32, POINTER(c_char_p))
+    _declare(host.xwdPictureLoadRgb, Status, c_void_p, c_char_p, Description, c_void_p, c_uint64,
+             POINTER(records.XwdPictureRgbLoad))
     _declare(host.xwdHostBitmapCreate, Status, c_int32, c_int32, c_int32, c_int32,
              POINTER(c_void_p))
     _declare(host.xwdHostBitmapDestroy, Status, c_void_p)

@@ -14,17 +14,17 @@ namespace {
 GdkPixbufError errorCode(Status status) {
   switch (status) {
     case statusNoMemory:
-    case xwdtool::statusImageTooLarge:
+    case xwdpicture::statusImageTooLarge:
       return GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY;
     case statusBadFormat:
     case statusReadFailed:
     case statusFormatUnsupported:
     case statusBadBitsPerPixel:
-    case xwdtool::statusTruncated:
-    case xwdtool::statusInconsistentHeader:
-    case xwdtool::statusBadImageData:
+    case xwdpicture::statusTruncated:
+    case xwdpicture::statusInconsistentHeader:
+    case xwdpicture::statusBadImageData:
       return GDK_PIXBUF_ERROR_CORRUPT_IMAGE;
-    case xwdtool::statusNotAnImage:
+    case xwdpicture::statusNotAnImage:
       return GDK_PIXBUF_ERROR_UNKNOWN_TYPE;
     case pixbufStatusBadOption:
       return GDK_PIXBUF_ERROR_BAD_OPTION;

@@ -4,64 +4,64 @@
 #include "image_limits.h"
 #include "status_names.h"
 #include "xwdhost/host_kernel_reference.h"
-#include "xwdhost/pixel_description.h"
+#include "xwdpicture/pixel_description.h"
 
 namespace xwdpixbuf {
 
 namespace {
 
-Status describeFile(const XwdModule& module, const char* path, XwdHostPixelDescription* description,
+Status describeFile(const XwdModule& module, const char* path, XwdPictureDescription* description,
                     Failure* failure) {
   FileHandle file = hkOpen(path, hkOpenRead, hkPermissionRead);
   if (file == XWD_NO_FILE)
     return fail(failure, statusOpenFailed, "the file cannot be opened");
-  Status status = xwdtool::askFltInfo(module, file, nullptr);
+  Status status = xwdpicture::askFltInfo(module, file, nullptr);
   if (status == statusOk)
-    status = xwdHostDescribe(file, description);
+    status = xwdPictureDescribe(file, description);
   hkClose(file);
   if (status == statusBadFormat)
-    return fail(failure, xwdtool::statusNotAnImage,
+    return fail(failure, xwdpicture::statusNotAnImage,
                 "not an XWD file: the header is neither version 7 nor version 6");
   if (status != statusOk)
     return fail(failure, status, "the XWD header cannot be read (%s)",
-                xwdtool::statusName(status).c_str());
+                xwdpicture::statusName(status).c_str());
   return statusOk;
 }
 
 // Everything that can be told from the header, before any pixel memory.
-Status checkDescription(const XwdHostPixelDescription& d, Failure* failure) {
+Status checkDescription(const XwdPictureDescription& d, Failure* failure) {
   if (d.problem[0] != '\0')
-    return fail(failure, xwdtool::statusInconsistentHeader, "%s", d.problem);
-  const Status size = xwdtool::checkImageSize(d.width, d.height);
-  if (size == xwdtool::statusImageTooLarge)
+    return fail(failure, xwdpicture::statusInconsistentHeader, "%s", d.problem);
+  const Status size = xwdpicture::checkImageSize(d.width, d.height);
+  if (size == xwdpicture::statusImageTooLarge)
     return fail(
         failure, size,
         "an image of %u x %u pixels is larger than XWD images are read (%llu a side, %llu pixels)",
-        d.width, d.height, static_cast<unsigned long long>(xwdtool::maxImageSide),
-        static_cast<unsigned long long>(xwdtool::maxImagePixels));
+        d.width, d.height, static_cast<unsigned long long>(xwdpicture::maxImageSide),
+        static_cast<unsigned long long>(xwdpicture::maxImagePixels));
   if (size != statusOk)
     return fail(failure, size, "an image of %u x %u pixels", d.width, d.height);
   // The readers need every byte of the image data: a file that ends sooner
   // cannot be read whole, and costs no pixel memory.
   uint64_t end = 0;
   if (__builtin_add_overflow(d.dataOffset, d.dataSize, &end) || d.fileSize < end)
-    return fail(failure, xwdtool::statusTruncated,
+    return fail(failure, xwdpicture::statusTruncated,
                 "the file ends inside its image data (%llu bytes, %llu needed)",
                 static_cast<unsigned long long>(d.fileSize), static_cast<unsigned long long>(end));
   return statusOk;
 }
 
-Status loadRows(const XwdModule& module, const char* path, const XwdHostPixelDescription& d,
+Status loadRows(const XwdModule& module, const char* path, const XwdPictureDescription& d,
                 GdkPixbuf* pixbuf, Failure* failure) {
-  XwdHostRgbLoad loaded{};
-  const Status status = xwdHostLoadRgb(module.load, path, &d, gdk_pixbuf_get_pixels(pixbuf),
-                                       uint64_t(gdk_pixbuf_get_rowstride(pixbuf)), &loaded);
-  if (status == xwdtool::statusTruncated)
+  XwdPictureRgbLoad loaded{};
+  const Status status = xwdPictureLoadRgb(module.load, path, &d, gdk_pixbuf_get_pixels(pixbuf),
+                                          uint64_t(gdk_pixbuf_get_rowstride(pixbuf)), &loaded);
+  if (status == xwdpicture::statusTruncated)
     return fail(failure, status, "the file ends after %u of %u rows", loaded.rowsDelivered,
                 d.height);
   if (status != statusOk)
     return fail(failure, status, "the XWD filter module could not read row %u (%s)",
-                loaded.rowsDelivered, xwdtool::statusName(status).c_str());
+                loaded.rowsDelivered, xwdpicture::statusName(status).c_str());
   return statusOk;
 }
 
@@ -72,7 +72,7 @@ Status decodeXwdPixbuf(const XwdModule& module, const char* path, const DecodeNo
   *pixbuf = nullptr;
   if (module.info == nullptr || module.load == nullptr || path == nullptr)
     return fail(failure, statusNullArgument, "no XWD filter module");
-  XwdHostPixelDescription description;
+  XwdPictureDescription description;
   Status status = describeFile(module, path, &description, failure);
   if (status != statusOk)
     return status;
@@ -94,7 +94,7 @@ Status decodeXwdPixbuf(const XwdModule& module, const char* path, const DecodeNo
   }
   if (status == statusOk)
     status = loadRows(module, path, description, made, failure);
-  xwdHostDescriptionRelease(&description);
+  xwdPictureDescriptionRelease(&description);
   if (status != statusOk) {
     if (made != nullptr)
       g_object_unref(made);

@@ -8,7 +8,7 @@
 
 namespace xwdpixbuf {
 
-Status rgbFromPixbuf(const GdkPixbuf* pixbuf, xwdtool::RgbImage* image, Failure* failure) {
+Status rgbFromPixbuf(const GdkPixbuf* pixbuf, xwdpicture::RgbImage* image, Failure* failure) {
   const int channels = gdk_pixbuf_get_n_channels(pixbuf);
   const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
   if (gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB ||
@@ -16,11 +16,12 @@ Status rgbFromPixbuf(const GdkPixbuf* pixbuf, xwdtool::RgbImage* image, Failure*
     return fail(failure, pixbufStatusBadPixbuf, "only 8-bit RGB and RGBA pixbufs are saved");
   const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
   if (width < 1 || height < 1)
-    return fail(failure, xwdtool::statusBadImageData, "an image of %d x %d pixels", width, height);
-  if (xwdtool::checkImageSize(uint64_t(width), uint64_t(height)) != statusOk)
-    return fail(failure, xwdtool::statusImageTooLarge,
+    return fail(failure, xwdpicture::statusBadImageData, "an image of %d x %d pixels", width,
+                height);
+  if (xwdpicture::checkImageSize(uint64_t(width), uint64_t(height)) != statusOk)
+    return fail(failure, xwdpicture::statusImageTooLarge,
                 "an image of %d x %d pixels is larger than XWD images are written", width, height);
-  xwdtool::RgbImage out;
+  xwdpicture::RgbImage out;
   out.width = uint32_t(width);
   out.height = uint32_t(height);
   try {
@@ -44,17 +45,17 @@ Status rgbFromPixbuf(const GdkPixbuf* pixbuf, xwdtool::RgbImage* image, Failure*
 
 Status encodePixbufXwd(const XwdModule& module, const GdkPixbuf* pixbuf, ScratchFile* out,
                        Failure* failure) {
-  xwdtool::RgbImage image;
+  xwdpicture::RgbImage image;
   Status status = rgbFromPixbuf(pixbuf, &image, failure);
   if (status != statusOk)
     return status;
-  xwdtool::EncodeOptions options;
+  xwdpicture::EncodeOptions options;
   options.formatCode = formatX11Dump;
-  options.bitsPerPixel = xwdtool::defaultXwdDepth(image, formatX11Dump);
-  status = xwdtool::encodeXwd(module, image, out->path, options);
+  options.bitsPerPixel = xwdpicture::defaultXwdDepth(image, formatX11Dump);
+  status = xwdpicture::encodeXwd(module, image, out->path, options);
   if (status != statusOk)
     return fail(failure, status, "the XWD filter module could not write the file (%s)",
-                xwdtool::statusName(status).c_str());
+                xwdpicture::statusName(status).c_str());
   return statusOk;
 }
 

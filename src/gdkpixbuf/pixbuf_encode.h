@@ -14,7 +14,7 @@
 namespace xwdpixbuf {
 
 // The pixbuf's pixels as 8-bit RGB rows without padding.
-Status rgbFromPixbuf(const GdkPixbuf* pixbuf, xwdtool::RgbImage* image, Failure* failure);
+Status rgbFromPixbuf(const GdkPixbuf* pixbuf, xwdpicture::RgbImage* image, Failure* failure);
 
 // The whole file written into `out`, a scratch file just created.
 Status encodePixbufXwd(const XwdModule& module, const GdkPixbuf* pixbuf, ScratchFile* out,

@@ -25,7 +25,7 @@ run("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(installed lib/libxwdfilter.so lib/libxwdhost.so lib/libxwdloader.a
         include/xwdfilter/xwdfilter.h include/xwdfilter/host_records.h
         include/xwdhost/host_kernel_reference.h include/xwdhost/module_loader.h
-        include/xwdhost/pixel_description.h
+        include/xwdpicture/pixel_description.h
         lib/cmake/xwdfilter/xwdfilterConfig.cmake)
   if(NOT EXISTS ${prefix}/${installed})
     message(FATAL_ERROR "install test: ${installed} was not installed")

@@ -325,7 +325,7 @@ TEST_P(ImageToolFile, ReadsTheKnownPicture) {
   ASSERT_EQ(writeXwd(c, source, scratch, file), "");
 
   const interop::ReadResult mine = interop::readXwd(Reader::module, file, scratch);
-  const XwdHostPixelDescription& h = mine.header;
+  const XwdPictureDescription& h = mine.header;
   const Header want = c.header;
   EXPECT_EQ(int(h.depth), want.depth);
   EXPECT_EQ(int(h.bitsPerPixel), want.bitsPerPixel);
@@ -336,7 +336,7 @@ TEST_P(ImageToolFile, ReadsTheKnownPicture) {
       << (mine.image.rgb.empty() ? mine.error : interop::worstPixel(mine.image, known));
   const std::string note = c.note;
   if (c.tool == refused) {
-    EXPECT_STATUS(mine.status, xwdHostStatusInconsistentHeader);
+    EXPECT_STATUS(mine.status, xwdPictureStatusInconsistentHeader);
     EXPECT_NE(mine.report.problem.find(note), std::string::npos) << mine.report.problem;
   } else {
     EXPECT_STATUS(mine.status, statusOk) << mine.error;

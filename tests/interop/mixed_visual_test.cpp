@@ -160,7 +160,7 @@ TEST_P(MixedVisualDump, ReadsEveryWindowInItsOwnVisual) {
   EXPECT_EQ(mine.report.undescribedPixels, 0u);
   // The same screen as planes: an XYPixmap that says bits_per_pixel 24.
   const interop::ReadResult planes = interop::readXwd(Reader::module, rootPlanes, scratch);
-  EXPECT_EQ(planes.header.layout, uint32_t(xwdHostLayoutXYPixmap));
+  EXPECT_EQ(planes.header.layout, uint32_t(xwdPictureLayoutXYPixmap));
   EXPECT_EQ(planes.header.bitsPerPixel, 24u);
   EXPECT_EQ(interop::compareImages(planes.image, mine.image, 0), Outcome::exact)
       << "XYPixmap against ZPixmap: "

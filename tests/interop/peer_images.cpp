@@ -159,9 +159,9 @@ const char* readerName(Reader reader) {
 ReadResult readXwd(Reader reader, const std::string& path, const TempDir& scratch) {
   ReadResult result;
   if (reader == Reader::module) {
-    xwdtool::XwdInfo info;
-    result.status = xwdtool::decodeXwd(testmodule::module(), path.c_str(), &result.image, &info,
-                                       &result.report);
+    xwdpicture::XwdInfo info;
+    result.status = xwdpicture::decodeXwd(testmodule::module(), path.c_str(), &result.image, &info,
+                                          &result.report);
     result.header = info.pixels;
     if (result.status != statusOk) {
       result.image = RgbImage{};

@@ -13,7 +13,7 @@
 
 namespace interop {
 
-using xwdtool::RgbImage;
+using xwdpicture::RgbImage;
 
 // How an image compares with the truth (or with another reader's image).
 enum class Outcome {
@@ -58,8 +58,8 @@ struct ReadResult {
   int32_t status = 0;  // the module's status (Reader::module only)
   std::string error;   // the reader's complaint
   // Reader::module only: what the header says, and what the decode met.
-  XwdHostPixelDescription header{};  // without its colormap
-  xwdtool::XwdDecodeReport report;
+  XwdPictureDescription header{};  // without its colormap
+  xwdpicture::XwdDecodeReport report;
 };
 
 // Reads the XWD file at `path` with `reader`, through a Netpbm file in `scratch`.

@@ -9,7 +9,7 @@
 
 namespace pixbuftest {
 
-using xwdtool::RgbImage;
+using xwdpicture::RgbImage;
 
 // More than 256 colours: every component a different function of x and y.
 RgbImage manyColours(uint32_t width, uint32_t height);

@@ -146,8 +146,8 @@ PixbufRead readWithPixbufLoader(const std::string& path, size_t chunk, const std
 
 ToolRead readWithTool(const std::string& path) {
   ToolRead read;
-  xwdtool::XwdInfo info;
-  read.status = xwdtool::decodeXwd(testmodule::module(), path.c_str(), &read.image, &info);
+  xwdpicture::XwdInfo info;
+  read.status = xwdpicture::decodeXwd(testmodule::module(), path.c_str(), &read.image, &info);
   return read;
 }
 

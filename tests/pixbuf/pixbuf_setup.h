@@ -17,7 +17,7 @@
 namespace pixbuftest {
 
 using testsupport::TempDir;
-using xwdtool::RgbImage;
+using xwdpicture::RgbImage;
 
 struct PixbufSetup {
   std::string moduleFile;  // the loader cache

@@ -26,9 +26,9 @@ namespace {
 // The picture as the tool writes it by default (32 bits: more than 256
 // colours would be needed for 8).
 bool writeXwd(const std::string& path, const RgbImage& image) {
-  xwdtool::EncodeOptions options;
-  options.bitsPerPixel = xwdtool::defaultXwdDepth(image, formatX11Dump);
-  return xwdtool::encodeXwd(testmodule::module(), image, path.c_str(), options) == statusOk;
+  xwdpicture::EncodeOptions options;
+  options.bitsPerPixel = xwdpicture::defaultXwdDepth(image, formatX11Dump);
+  return xwdpicture::encodeXwd(testmodule::module(), image, path.c_str(), options) == statusOk;
 }
 
 const uint8_t* colourAt(const RgbImage& image, uint32_t x, uint32_t y) {

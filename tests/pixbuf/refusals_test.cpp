@@ -14,7 +14,7 @@
 #include "pixbuf_setup.h"
 #include "xwdfilter/status.h"
 #include "xwdhost/host_kernel_reference.h"
-#include "xwdhost/pixel_description.h"
+#include "xwdpicture/pixel_description.h"
 
 namespace pixbuftest {
 
@@ -183,12 +183,12 @@ class Refusal : public PixbufTest, public testing::WithParamInterface<RefusalCas
 
 // Why the host library says the file's pixels cannot be shown.
 std::string problemOf(const std::string& path) {
-  XwdHostPixelDescription description;
+  XwdPictureDescription description;
   const FileHandle file = hkOpen(path.c_str(), hkOpenRead, hkPermissionRead);
-  const Status status = xwdHostDescribe(file, &description);
+  const Status status = xwdPictureDescribe(file, &description);
   hkClose(file);
   const std::string problem = status == statusOk ? description.problem : "";
-  xwdHostDescriptionRelease(&description);
+  xwdPictureDescriptionRelease(&description);
   return problem;
 }
 

@@ -5,7 +5,7 @@
 #include <stdio.h>
 
 #include "xwdfilter/xwdfilter.h"
-#include "xwdhost/pixel_description.h"
+#include "xwdpicture/pixel_description.h"
 
 #define FIELD(Record, field)                                                         \
   printf("%s\"" #field "\": [%zu, %zu]", first ? "" : ", ", offsetof(Record, field), \
@@ -60,47 +60,47 @@ int main(void) {
   FIELD(SaveRequest, finishSave);
   FIELD(SaveRequest, fetchSaveRow);
   END();
-  BEGIN(XwdHostColorEntry);
-  FIELD(XwdHostColorEntry, pixel);
-  FIELD(XwdHostColorEntry, red);
-  FIELD(XwdHostColorEntry, green);
-  FIELD(XwdHostColorEntry, blue);
-  FIELD(XwdHostColorEntry, flags);
-  FIELD(XwdHostColorEntry, pad);
+  BEGIN(XwdPictureColorEntry);
+  FIELD(XwdPictureColorEntry, pixel);
+  FIELD(XwdPictureColorEntry, red);
+  FIELD(XwdPictureColorEntry, green);
+  FIELD(XwdPictureColorEntry, blue);
+  FIELD(XwdPictureColorEntry, flags);
+  FIELD(XwdPictureColorEntry, pad);
   END();
-  BEGIN(XwdHostPixelDescription);
-  FIELD(XwdHostPixelDescription, formatCode);
-  FIELD(XwdHostPixelDescription, layout);
-  FIELD(XwdHostPixelDescription, width);
-  FIELD(XwdHostPixelDescription, height);
-  FIELD(XwdHostPixelDescription, depth);
-  FIELD(XwdHostPixelDescription, bitsPerPixel);
-  FIELD(XwdHostPixelDescription, byteOrder);
-  FIELD(XwdHostPixelDescription, bitmapUnit);
-  FIELD(XwdHostPixelDescription, bitmapBitOrder);
-  FIELD(XwdHostPixelDescription, bitmapPad);
-  FIELD(XwdHostPixelDescription, bytesPerLine);
-  FIELD(XwdHostPixelDescription, visualClass);
-  FIELD(XwdHostPixelDescription, redMask);
-  FIELD(XwdHostPixelDescription, greenMask);
-  FIELD(XwdHostPixelDescription, blueMask);
-  FIELD(XwdHostPixelDescription, bitsPerRgb);
-  FIELD(XwdHostPixelDescription, colormapEntries);
-  FIELD(XwdHostPixelDescription, displayType);
-  FIELD(XwdHostPixelDescription, colorCount);
-  FIELD(XwdHostPixelDescription, notes);
-  FIELD(XwdHostPixelDescription, headerSize);
-  FIELD(XwdHostPixelDescription, dataOffset);
-  FIELD(XwdHostPixelDescription, dataSize);
-  FIELD(XwdHostPixelDescription, fileSize);
-  FIELD(XwdHostPixelDescription, deliveredRowBytes);
-  FIELD(XwdHostPixelDescription, colors);
-  FIELD(XwdHostPixelDescription, windowName);
-  FIELD(XwdHostPixelDescription, problem);
+  BEGIN(XwdPictureDescription);
+  FIELD(XwdPictureDescription, formatCode);
+  FIELD(XwdPictureDescription, layout);
+  FIELD(XwdPictureDescription, width);
+  FIELD(XwdPictureDescription, height);
+  FIELD(XwdPictureDescription, depth);
+  FIELD(XwdPictureDescription, bitsPerPixel);
+  FIELD(XwdPictureDescription, byteOrder);
+  FIELD(XwdPictureDescription, bitmapUnit);
+  FIELD(XwdPictureDescription, bitmapBitOrder);
+  FIELD(XwdPictureDescription, bitmapPad);
+  FIELD(XwdPictureDescription, bytesPerLine);
+  FIELD(XwdPictureDescription, visualClass);
+  FIELD(XwdPictureDescription, redMask);
+  FIELD(XwdPictureDescription, greenMask);
+  FIELD(XwdPictureDescription, blueMask);
+  FIELD(XwdPictureDescription, bitsPerRgb);
+  FIELD(XwdPictureDescription, colormapEntries);
+  FIELD(XwdPictureDescription, displayType);
+  FIELD(XwdPictureDescription, colorCount);
+  FIELD(XwdPictureDescription, notes);
+  FIELD(XwdPictureDescription, headerSize);
+  FIELD(XwdPictureDescription, dataOffset);
+  FIELD(XwdPictureDescription, dataSize);
+  FIELD(XwdPictureDescription, fileSize);
+  FIELD(XwdPictureDescription, deliveredRowBytes);
+  FIELD(XwdPictureDescription, colors);
+  FIELD(XwdPictureDescription, windowName);
+  FIELD(XwdPictureDescription, problem);
   END();
-  BEGIN(XwdHostRgbLoad);
-  FIELD(XwdHostRgbLoad, undescribedPixels);
-  FIELD(XwdHostRgbLoad, rowsDelivered);
+  BEGIN(XwdPictureRgbLoad);
+  FIELD(XwdPictureRgbLoad, undescribedPixels);
+  FIELD(XwdPictureRgbLoad, rowsDelivered);
   END();
   printf("}\n");
   return 0;

@@ -9,7 +9,7 @@ namespace testsupport {
 std::string statusText(int64_t status) {
   if (status < INT32_MIN || status > INT32_MAX)
     return "status " + std::to_string(status);
-  return xwdtool::statusName(Status(status));
+  return xwdpicture::statusName(Status(status));
 }
 
 testing::AssertionResult statusIs(const char* actualText, const char* /*wantText*/, int64_t actual,

@@ -11,9 +11,9 @@
 
 namespace {
 
-using xwdtool::IndexedImage;
-using xwdtool::PaletteColor;
-using xwdtool::RgbImage;
+using xwdpicture::IndexedImage;
+using xwdpicture::PaletteColor;
+using xwdpicture::RgbImage;
 
 RgbImage makeImage(uint32_t width, uint32_t height,
                    const std::function<PaletteColor(uint32_t, uint32_t)>& pixel) {
@@ -63,7 +63,7 @@ TEST_P(ExactPalette, KeepsEveryPixel) {
   const RgbImage image = imageOfColors(GetParam().colors);
   for (bool dither : {false, true}) {
     IndexedImage indexed;
-    ASSERT_STATUS(xwdtool::quantizeImage(image, GetParam().bits, dither, &indexed), statusOk);
+    ASSERT_STATUS(xwdpicture::quantizeImage(image, GetParam().bits, dither, &indexed), statusOk);
     EXPECT_EQ(indexed.colors.size(), GetParam().colors);
     ASSERT_EQ(indexed.indices.size(), 32u * 32u);
     for (size_t i = 0; i < indexed.indices.size(); ++i) {
@@ -86,7 +86,7 @@ TEST(ExactPalette, KeepsEveryPixelOfALargeImage) {
     return PaletteColor{uint8_t(k), uint8_t(255 - k), uint8_t(k * 7)};
   });
   IndexedImage indexed;
-  ASSERT_STATUS(xwdtool::quantizeImage(image, 8, false, &indexed), statusOk);
+  ASSERT_STATUS(xwdpicture::quantizeImage(image, 8, false, &indexed), statusOk);
   EXPECT_EQ(indexed.colors.size(), 200u);
   ASSERT_EQ(indexed.indices.size(), size_t(2048) * 1100);
   for (size_t i = 0; i < indexed.indices.size(); ++i)
@@ -98,7 +98,7 @@ TEST(ExactPalette, OrdersColoursDarkestFirst) {
     return x % 2 ? PaletteColor{250, 250, 250} : PaletteColor{10, 0, 30};
   });
   IndexedImage indexed;
-  ASSERT_STATUS(xwdtool::quantizeImage(image, 1, false, &indexed), statusOk);
+  ASSERT_STATUS(xwdpicture::quantizeImage(image, 1, false, &indexed), statusOk);
   ASSERT_EQ(indexed.colors.size(), 2u);
   EXPECT_EQ(indexed.colors[0], (PaletteColor{10, 0, 30}));
   EXPECT_EQ(indexed.colors[1], (PaletteColor{250, 250, 250}));
@@ -117,7 +117,7 @@ TEST(MedianCut, ReducesManyColoursToAFullCloseMatch) {
   };
   for (const Case& c : {Case{4, 16, 20.0}, Case{8, 256, 6.0}}) {
     IndexedImage indexed;
-    ASSERT_STATUS(xwdtool::quantizeImage(image, c.bits, false, &indexed), statusOk);
+    ASSERT_STATUS(xwdpicture::quantizeImage(image, c.bits, false, &indexed), statusOk);
     EXPECT_EQ(indexed.colors.size(), c.colors) << c.bits << " bits";
     for (uint8_t index : indexed.indices)
       ASSERT_LT(index, c.colors);
@@ -135,7 +135,7 @@ TEST(MedianCut, KeepsTheDominantColours) {
     return PaletteColor{uint8_t(x * 2), uint8_t(y), uint8_t(x)};
   });
   IndexedImage indexed;
-  ASSERT_STATUS(xwdtool::quantizeImage(image, 4, false, &indexed), statusOk);
+  ASSERT_STATUS(xwdpicture::quantizeImage(image, 4, false, &indexed), statusOk);
   EXPECT_EQ(indexed.colors.at(indexed.indices[0]), (PaletteColor{200, 30, 30}));
   EXPECT_EQ(indexed.colors.at(indexed.indices[50 * 100]), (PaletteColor{20, 40, 220}));
 }
@@ -155,7 +155,7 @@ TEST(MapToPalette, MatchesTheNearestOfEveryEntry) {
       return PaletteColor{next(), next(), next()};
     });
     std::vector<uint8_t> indices;
-    ASSERT_STATUS(xwdtool::mapToPalette(image, palette, false, &indices), statusOk);
+    ASSERT_STATUS(xwdpicture::mapToPalette(image, palette, false, &indices), statusOk);
     for (size_t p = 0; p < indices.size(); ++p) {
       const PaletteColor c = pixelOf(image, p);
       size_t best = 0;
@@ -192,7 +192,7 @@ double whiteShare(const IndexedImage& indexed, uint32_t from) {
 
 TEST(OneBit, ThresholdsByBrightnessWithoutDithering) {
   IndexedImage indexed;
-  ASSERT_STATUS(xwdtool::quantizeImage(greyRamp(), 1, false, &indexed), statusOk);
+  ASSERT_STATUS(xwdpicture::quantizeImage(greyRamp(), 1, false, &indexed), statusOk);
   ASSERT_EQ(indexed.colors, (std::vector<PaletteColor>{{0, 0, 0}, {255, 255, 255}}));
   for (uint32_t x = 0; x < 256; ++x) {
     ASSERT_EQ(indexed.indices[x], x >= 128 ? 1 : 0) << "column " << x;
@@ -204,15 +204,15 @@ TEST(OneBit, ThresholdsByBrightnessWithoutDithering) {
            : x == 1 ? PaletteColor{255, 255, 0}
                     : PaletteColor{255, 0, 0};
   });
-  ASSERT_STATUS(xwdtool::quantizeImage(colours, 1, false, &indexed), statusOk);
+  ASSERT_STATUS(xwdpicture::quantizeImage(colours, 1, false, &indexed), statusOk);
   EXPECT_BYTES(indexed.indices, (std::vector<uint8_t>{0, 1, 0}));
 }
 
 // Error diffusion keeps the local brightness where a threshold cannot.
 TEST(Dithering, KeepsLocalBrightnessAtOneBit) {
   IndexedImage plain, dithered;
-  ASSERT_STATUS(xwdtool::quantizeImage(greyRamp(), 1, false, &plain), statusOk);
-  ASSERT_STATUS(xwdtool::quantizeImage(greyRamp(), 1, true, &dithered), statusOk);
+  ASSERT_STATUS(xwdpicture::quantizeImage(greyRamp(), 1, false, &plain), statusOk);
+  ASSERT_STATUS(xwdpicture::quantizeImage(greyRamp(), 1, true, &dithered), statusOk);
   for (uint32_t from = 0; from < 256; from += 32) {
     const double expected = (from + 15.5) / 255.0;
     EXPECT_NEAR(whiteShare(dithered, from), expected, 0.05) << "columns from " << from;
@@ -246,8 +246,8 @@ TEST(Dithering, TracksBlockAveragesBetterAtFourBits) {
     return total / (16.0 * 16.0 * 3.0);
   };
   IndexedImage plain, dithered;
-  ASSERT_STATUS(xwdtool::quantizeImage(image, 4, false, &plain), statusOk);
-  ASSERT_STATUS(xwdtool::quantizeImage(image, 4, true, &dithered), statusOk);
+  ASSERT_STATUS(xwdpicture::quantizeImage(image, 4, false, &plain), statusOk);
+  ASSERT_STATUS(xwdpicture::quantizeImage(image, 4, true, &dithered), statusOk);
   EXPECT_EQ(dithered.colors, plain.colors);
   EXPECT_LT(blockError(dithered), blockError(plain) / 2);
 }
@@ -259,7 +259,7 @@ TEST(Dithering, StaysCloseAtEightBits) {
     return PaletteColor{uint8_t(x * 4), uint8_t(y * 4), uint8_t((x + y) * 2)};
   });
   IndexedImage dithered;
-  ASSERT_STATUS(xwdtool::quantizeImage(image, 8, true, &dithered), statusOk);
+  ASSERT_STATUS(xwdpicture::quantizeImage(image, 8, true, &dithered), statusOk);
   ASSERT_EQ(dithered.colors.size(), 256u);
   ASSERT_EQ(dithered.indices.size(), 64u * 64u);
   for (uint8_t index : dithered.indices)
@@ -279,7 +279,7 @@ TEST(Dithering, KeepsUnpayableErrorOutOfAFlatNeighbour) {
     return x < 32 ? PaletteColor{255, 255, 255} : PaletteColor{64, 64, 64};
   });
   std::vector<uint8_t> indices;
-  ASSERT_STATUS(xwdtool::mapToPalette(image, palette, true, &indices), statusOk);
+  ASSERT_STATUS(xwdpicture::mapToPalette(image, palette, true, &indices), statusOk);
   ASSERT_EQ(indices.size(), 64u * 16u);
   for (uint32_t y = 0; y < 16; ++y) {
     for (uint32_t x = 32; x < 64; ++x) {
@@ -291,13 +291,13 @@ TEST(Dithering, KeepsUnpayableErrorOutOfAFlatNeighbour) {
 
 TEST(Quantize, RefusesOtherDepthsAndBrokenImages) {
   IndexedImage indexed;
-  EXPECT_STATUS(xwdtool::quantizeImage(imageOfColors(2), 2, false, &indexed),
+  EXPECT_STATUS(xwdpicture::quantizeImage(imageOfColors(2), 2, false, &indexed),
                 statusBadBitsPerPixel);
-  EXPECT_STATUS(xwdtool::quantizeImage(imageOfColors(2), 16, false, &indexed),
+  EXPECT_STATUS(xwdpicture::quantizeImage(imageOfColors(2), 16, false, &indexed),
                 statusBadBitsPerPixel);
   RgbImage broken = imageOfColors(2);
   broken.rgb.pop_back();
-  EXPECT_STATUS(xwdtool::quantizeImage(broken, 8, false, &indexed), statusBadFormat);
+  EXPECT_STATUS(xwdpicture::quantizeImage(broken, 8, false, &indexed), statusBadFormat);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace {
 
 using testsupport::PrintTo;
 
-using xwdtool::RgbImage;
+using xwdpicture::RgbImage;
 
 // An image of `colors` distinct colours (0: a full-colour one) spread over
 // the pixels; with fit565 every colour is one that 5-6-5 holds.
@@ -31,9 +31,9 @@ RgbImage testImage(uint32_t width, uint32_t height, uint32_t colors, bool fit565
     // Up to 256 colours differ in blue alone; beyond, green tells them apart.
     uint8_t red = uint8_t(k * 53 + 11), green = uint8_t(k >> 8 ^ k * 3), blue = uint8_t(255 - k);
     if (fit565) {
-      red = xwdtool::widen5(k & 31);
-      green = xwdtool::widen6(k >> 5 & 63);
-      blue = xwdtool::widen5(k >> 11 & 31);
+      red = xwdpicture::widen5(k & 31);
+      green = xwdpicture::widen6(k >> 5 & 63);
+      blue = xwdpicture::widen5(k >> 11 & 31);
     }
     image.rgb.insert(image.rgb.end(), {red, green, blue});
   }
@@ -62,15 +62,16 @@ TEST_P(RoundTrip, GivesBackTheImageExactly) {
   for (uint32_t width : {1u, 9u, 10u, 12u, 35u}) {
     const RgbImage image = testImage(width, 6, c.colors, c.fit565);
     for (bool dither : {false, true}) {
-      xwdtool::EncodeOptions options;
+      xwdpicture::EncodeOptions options;
       options.formatCode = c.formatCode;
       options.bitsPerPixel = c.bits;
       options.dither = dither;
-      ASSERT_STATUS(xwdtool::encodeXwd(testmodule::module(), image, path.c_str(), options),
+      ASSERT_STATUS(xwdpicture::encodeXwd(testmodule::module(), image, path.c_str(), options),
                     statusOk);
       RgbImage back;
-      xwdtool::XwdInfo info;
-      ASSERT_STATUS(xwdtool::decodeXwd(testmodule::module(), path.c_str(), &back, &info), statusOk)
+      xwdpicture::XwdInfo info;
+      ASSERT_STATUS(xwdpicture::decodeXwd(testmodule::module(), path.c_str(), &back, &info),
+                    statusOk)
           << "width " << width;
       EXPECT_EQ(info.formatCode, c.formatCode == formatX11Dump ? formatX11Dump : formatX10Dump);
       EXPECT_EQ(info.bitsPerPixel, c.bits);
@@ -106,12 +107,12 @@ TEST(DefaultDepth, FollowsTheNumberOfColours) {
   for (const Case& c : cases) {
     const RgbImage image = testImage(40, 40, c.colors, c.fit565);
     std::vector<uint32_t> distinct;
-    xwdtool::distinctColors(image, 1u << 20, &distinct);
+    xwdpicture::distinctColors(image, 1u << 20, &distinct);
     if (c.colors) {
       ASSERT_EQ(distinct.size(), c.colors) << "fixture";
     }
-    EXPECT_EQ(xwdtool::defaultXwdDepth(image, formatX11Dump), c.version7) << c.colors;
-    EXPECT_EQ(xwdtool::defaultXwdDepth(image, formatX10Dump), c.version6) << c.colors;
+    EXPECT_EQ(xwdpicture::defaultXwdDepth(image, formatX11Dump), c.version7) << c.colors;
+    EXPECT_EQ(xwdpicture::defaultXwdDepth(image, formatX10Dump), c.version6) << c.colors;
   }
 }
 
@@ -133,16 +134,18 @@ TEST(LossyDepths, StayCloseToTheImage) {
       {formatX10Dump, 1, false, 2, 0, 110.0},
   };
   for (const Case& c : cases) {
-    xwdtool::EncodeOptions options;
+    xwdpicture::EncodeOptions options;
     options.formatCode = c.formatCode;
     options.bitsPerPixel = c.bits;
     options.dither = c.dither;
-    ASSERT_STATUS(xwdtool::encodeXwd(testmodule::module(), image, path.c_str(), options), statusOk);
+    ASSERT_STATUS(xwdpicture::encodeXwd(testmodule::module(), image, path.c_str(), options),
+                  statusOk);
     RgbImage back;
-    ASSERT_STATUS(xwdtool::decodeXwd(testmodule::module(), path.c_str(), &back, nullptr), statusOk);
+    ASSERT_STATUS(xwdpicture::decodeXwd(testmodule::module(), path.c_str(), &back, nullptr),
+                  statusOk);
     ASSERT_EQ(back.rgb.size(), image.rgb.size());
     std::vector<uint32_t> distinct;
-    xwdtool::distinctColors(back, 1u << 20, &distinct);
+    xwdpicture::distinctColors(back, 1u << 20, &distinct);
     EXPECT_LE(distinct.size(), c.maxColors) << c.bits << " bits";
     double sum = 0;
     int worst = 0;

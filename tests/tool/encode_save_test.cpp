@@ -21,7 +21,7 @@ namespace {
 
 using testsupport::PrintTo;
 
-using xwdtool::RgbImage;
+using xwdpicture::RgbImage;
 
 // Pixel (x, y) of a small image: red, green and blue from the position.
 RgbImage gradient(uint32_t width, uint32_t height) {
@@ -63,19 +63,19 @@ TEST(SaveRowLength, FollowsThePaddingOfEachVersion) {
   };
   for (const Case& c : cases) {
     int32_t length = -1;
-    ASSERT_STATUS(xwdtool::saveRowLength(c.formatCode, c.width, c.bits, &length), statusOk);
+    ASSERT_STATUS(xwdpicture::saveRowLength(c.formatCode, c.width, c.bits, &length), statusOk);
     EXPECT_EQ(length, c.length) << c.formatCode << " width " << c.width << " bits " << c.bits;
   }
   int32_t length = 0;
-  EXPECT_STATUS(xwdtool::saveRowLength(formatX10Dump, 4, 16, &length), statusBadBitsPerPixel);
-  EXPECT_STATUS(xwdtool::saveRowLength(formatX11Dump, 4, 2, &length), statusBadBitsPerPixel);
-  EXPECT_STATUS(xwdtool::saveRowLength(formatX11Dump, INT32_MAX, 32, &length), statusBadFormat);
+  EXPECT_STATUS(xwdpicture::saveRowLength(formatX10Dump, 4, 16, &length), statusBadBitsPerPixel);
+  EXPECT_STATUS(xwdpicture::saveRowLength(formatX11Dump, 4, 2, &length), statusBadBitsPerPixel);
+  EXPECT_STATUS(xwdpicture::saveRowLength(formatX11Dump, INT32_MAX, 32, &length), statusBadFormat);
 }
 
 // The tool's callbacks with a record of every call, as fltSave makes them.
 struct CallLog {
   std::vector<std::string> calls;
-  xwdtool::SaveSettings settings;
+  xwdpicture::SaveSettings settings;
 };
 CallLog* activeLog = nullptr;  // the test's own; the callbacks take no other state
 
@@ -84,19 +84,19 @@ Status loggedPrepare(HostBitmap* source, HostBitmap** converted, int32_t bits, u
                      ConversionContext** context) {
   activeLog->calls.push_back("prepare " + std::to_string(bits) +
                              ((*flags & saveFlagFilter) ? " filter" : ""));
-  return xwdtool::toolPrepareSave(source, converted, bits, flags, rowBuffer, one, a, b, context);
+  return xwdpicture::toolPrepareSave(source, converted, bits, flags, rowBuffer, one, a, b, context);
 }
 Status loggedFetch(HostBitmap* source, HostBitmap* converted, uint8_t* rowBuffer, int32_t rowIndex,
                    int32_t rowCount, uint32_t flags, uint64_t a, uint64_t b,
                    ConversionContext* context) {
   activeLog->calls.push_back("fetch " + std::to_string(rowIndex) + "/" + std::to_string(rowCount));
-  return xwdtool::toolFetchSaveRow(source, converted, rowBuffer, rowIndex, rowCount, flags, a, b,
-                                   context);
+  return xwdpicture::toolFetchSaveRow(source, converted, rowBuffer, rowIndex, rowCount, flags, a, b,
+                                      context);
 }
 Status loggedFinish(HostBitmap* source, HostBitmap** converted, uint32_t* flags,
                     uint8_t** rowBuffer, ConversionContext** context) {
   activeLog->calls.push_back(std::string("finish") + (*converted ? "" : " empty"));
-  return xwdtool::toolFinishSave(source, converted, flags, rowBuffer, context);
+  return xwdpicture::toolFinishSave(source, converted, flags, rowBuffer, context);
 }
 
 // Saves image through fltSave with the logged callbacks.
@@ -150,7 +150,7 @@ TEST_P(SaveAtDepth, CallsInOrderAndWritesWholeRows) {
                                                  "fetch 0/1", "fetch 1/1", "fetch 2/1", "finish"}));
 
   int32_t rowLength = 0;
-  ASSERT_STATUS(xwdtool::saveRowLength(c.formatCode, 7, c.bits, &rowLength), statusOk);
+  ASSERT_STATUS(xwdpicture::saveRowLength(c.formatCode, 7, c.bits, &rowLength), statusOk);
   const std::vector<uint8_t> file = tooltest::readFile(path);
   const bool version6 = c.formatCode != formatX11Dump;
   const size_t colors = c.bits <= 8 ? size_t(1) << c.bits : 0;
@@ -194,10 +194,11 @@ TEST(SavedPixels, PaletteDepthsPackIndicesHighBitsFirst) {
   for (const Case& c : cases) {
     tooltest::ScratchDir dir;
     const std::string path = dir.path("indexed.xwd");
-    xwdtool::EncodeOptions options;
+    xwdpicture::EncodeOptions options;
     options.formatCode = c.formatCode;
     options.bitsPerPixel = c.bits;
-    ASSERT_STATUS(xwdtool::encodeXwd(testmodule::module(), image, path.c_str(), options), statusOk);
+    ASSERT_STATUS(xwdpicture::encodeXwd(testmodule::module(), image, path.c_str(), options),
+                  statusOk);
     const std::vector<uint8_t> file = tooltest::readFile(path);
     const size_t rowsAt = c.colormapAt + c.entrySize * (size_t(1) << c.bits);
     ASSERT_EQ(file.size(), rowsAt + c.row.size());
@@ -225,12 +226,12 @@ TEST(SaveFailure, IsReportedAndReleasesTheConversion) {
   EXPECT_EQ(log.calls, (std::vector<std::string>{"prepare 8 filter", "finish"}));
   EXPECT_FALSE(std::filesystem::exists(missing));
 
-  xwdtool::EncodeOptions options;
-  EXPECT_STATUS(xwdtool::encodeXwd(testmodule::module(), image, missing.c_str(), options),
+  xwdpicture::EncodeOptions options;
+  EXPECT_STATUS(xwdpicture::encodeXwd(testmodule::module(), image, missing.c_str(), options),
                 statusCreateFailed);
   if (access("/dev/full", W_OK) == 0) {
     // Every write fails: the rows cannot be written.
-    EXPECT_STATUS(xwdtool::encodeXwd(testmodule::module(), image, "/dev/full", options),
+    EXPECT_STATUS(xwdpicture::encodeXwd(testmodule::module(), image, "/dev/full", options),
                   statusWriteFailed);
   }
 }
@@ -246,12 +247,12 @@ TEST(SaveFailure, RefusesDepthsTheVersionLacksAndEmptyImages) {
   EXPECT_TRUE(log.calls.empty());
   EXPECT_FALSE(std::filesystem::exists(path));
 
-  xwdtool::EncodeOptions options;
-  EXPECT_STATUS(xwdtool::encodeXwd(testmodule::module(), RgbImage{}, path.c_str(), options),
+  xwdpicture::EncodeOptions options;
+  EXPECT_STATUS(xwdpicture::encodeXwd(testmodule::module(), RgbImage{}, path.c_str(), options),
                 statusBadFormat);
   RgbImage short_rows = image;
   short_rows.rgb.resize(short_rows.rgb.size() - 3);
-  EXPECT_STATUS(xwdtool::encodeXwd(testmodule::module(), short_rows, path.c_str(), options),
+  EXPECT_STATUS(xwdpicture::encodeXwd(testmodule::module(), short_rows, path.c_str(), options),
                 statusBadFormat);
 }
 
@@ -264,16 +265,16 @@ TEST(SaveCallbacks, RefuseWhatTheyCannotConvert) {
   uint32_t flags = saveFlagFilter;
   // Only 24-bit sources: the tool makes no other.
   EXPECT_STATUS(
-      xwdtool::toolPrepareSave(source, &converted, 8, &flags, &rowBuffer, 1, 0, 0, &context),
+      xwdpicture::toolPrepareSave(source, &converted, 8, &flags, &rowBuffer, 1, 0, 0, &context),
       statusBadBitsPerPixel);
   EXPECT_EQ(converted, nullptr);
-  EXPECT_STATUS(xwdtool::toolFinishSave(source, &converted, &flags, &rowBuffer, &context),
+  EXPECT_STATUS(xwdpicture::toolFinishSave(source, &converted, &flags, &rowBuffer, &context),
                 statusOk);
   xwdHostBitmapDestroy(source);
 
   ASSERT_STATUS(xwdHostBitmapCreate(4, 2, 24, 12, &source), statusOk);
   ASSERT_STATUS(
-      xwdtool::toolPrepareSave(source, &converted, 4, &flags, &rowBuffer, 1, 0, 0, &context),
+      xwdpicture::toolPrepareSave(source, &converted, 4, &flags, &rowBuffer, 1, 0, 0, &context),
       statusOk);
   ASSERT_NE(converted, nullptr);
   ASSERT_NE(rowBuffer, nullptr);
@@ -282,18 +283,21 @@ TEST(SaveCallbacks, RefuseWhatTheyCannotConvert) {
   // The buffer holds one row of a bitmap of two.
   for (int32_t row : {-1, 2}) {
     EXPECT_STATUS(
-        xwdtool::toolFetchSaveRow(source, converted, rowBuffer, row, 1, flags, 0, 0, context),
+        xwdpicture::toolFetchSaveRow(source, converted, rowBuffer, row, 1, flags, 0, 0, context),
         statusBadFormat)
         << row;
   }
-  EXPECT_STATUS(xwdtool::toolFetchSaveRow(source, converted, rowBuffer, 0, 2, flags, 0, 0, context),
-                statusBadFormat);
-  EXPECT_STATUS(xwdtool::toolFetchSaveRow(source, converted, rowBuffer, 1, 1, flags, 0, 0, context),
-                statusOk);
+  EXPECT_STATUS(
+      xwdpicture::toolFetchSaveRow(source, converted, rowBuffer, 0, 2, flags, 0, 0, context),
+      statusBadFormat);
+  EXPECT_STATUS(
+      xwdpicture::toolFetchSaveRow(source, converted, rowBuffer, 1, 1, flags, 0, 0, context),
+      statusOk);
   // The rows are packed from the indices the context keeps.
-  EXPECT_STATUS(xwdtool::toolFetchSaveRow(source, converted, rowBuffer, 1, 1, flags, 0, 0, nullptr),
-                statusNullArgument);
-  EXPECT_STATUS(xwdtool::toolFinishSave(source, &converted, &flags, &rowBuffer, &context),
+  EXPECT_STATUS(
+      xwdpicture::toolFetchSaveRow(source, converted, rowBuffer, 1, 1, flags, 0, 0, nullptr),
+      statusNullArgument);
+  EXPECT_STATUS(xwdpicture::toolFinishSave(source, &converted, &flags, &rowBuffer, &context),
                 statusOk);
   EXPECT_EQ(converted, nullptr);
   EXPECT_EQ(rowBuffer, nullptr);

@@ -153,7 +153,7 @@ TEST_P(HostileImageInput, TheReaderRefusesIt) {
   ScratchDir dir;
   const std::string in = dir.path("in");
   tooltest::writeFile(in, GetParam().bytes);
-  xwdtool::RgbImage image;
+  xwdpicture::RgbImage image;
   std::string detail;
   const std::vector<uint8_t>& b = GetParam().bytes;
   Status status = xwdtool::looksLikePng(b.data(), b.size())
@@ -236,7 +236,7 @@ TEST(HostileDisk, AFilesystemThatFillsUpLeavesNoPartialFile) {
   } unmount{small};
 
   // 24-bit pixels of many colours: about 120 KiB of XWD.
-  xwdtool::RgbImage image;
+  xwdpicture::RgbImage image;
   image.width = image.height = 200;
   image.rgb.resize(200 * 200 * 3);
   uint32_t noise = 12345;

@@ -21,12 +21,12 @@ using tooltest::makeRgb;
 struct PnmCase {
   const char* name;
   std::string bytes;
-  xwdtool::RgbImage want;
+  xwdpicture::RgbImage want;
 };
 
-const xwdtool::RgbImage greys = makeRgb(3, 1, {0x000000, 0x808080, 0xFFFFFF});
-const xwdtool::RgbImage colours = makeRgb(2, 1, {0xFF8000, 0x0040FF});
-const xwdtool::RgbImage bits = makeRgb(3, 2, {0, 0xFFFFFF, 0, 0xFFFFFF, 0xFFFFFF, 0});
+const xwdpicture::RgbImage greys = makeRgb(3, 1, {0x000000, 0x808080, 0xFFFFFF});
+const xwdpicture::RgbImage colours = makeRgb(2, 1, {0xFF8000, 0x0040FF});
+const xwdpicture::RgbImage bits = makeRgb(3, 2, {0, 0xFFFFFF, 0, 0xFFFFFF, 0xFFFFFF, 0});
 
 class PnmRead : public testing::TestWithParam<PnmCase> {};
 
@@ -34,7 +34,7 @@ TEST_P(PnmRead, GivesEightBitRgb) {
   const PnmCase& c = GetParam();
   tooltest::ScratchDir dir;
   tooltest::writeFile(dir.path("in"), std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()));
-  xwdtool::RgbImage have;
+  xwdpicture::RgbImage have;
   std::string detail;
   ASSERT_STATUS(xwdtool::readPnm(dir.path("in").c_str(), &have, &detail), statusOk) << detail;
   EXPECT_EQ(tooltest::firstDifference(have, c.want), "");
@@ -72,7 +72,7 @@ TEST(PngRead, ExpandsGreyPaletteAndAlphaToRgb) {
     uint32_t format;
     std::vector<uint8_t> pixels;
     std::vector<uint8_t> colormap;
-    xwdtool::RgbImage want;
+    xwdpicture::RgbImage want;
   } cases[] = {
       {PNG_FORMAT_GRAY, {0x00, 0x80, 0xFF}, {}, greys},
       {PNG_FORMAT_RGBA,
@@ -95,7 +95,7 @@ TEST(PngRead, ExpandsGreyPaletteAndAlphaToRgb) {
     const std::string path = dir.path("in.png");
     ASSERT_TRUE(png_image_write_to_file(&png, path.c_str(), 0, c.pixels.data(), 0,
                                         c.colormap.empty() ? nullptr : c.colormap.data()));
-    xwdtool::RgbImage have;
+    xwdpicture::RgbImage have;
     ASSERT_STATUS(xwdtool::readPng(path.c_str(), &have, nullptr), statusOk);
     EXPECT_EQ(tooltest::firstDifference(have, c.want), "") << c.format;
   }

@@ -21,14 +21,14 @@ using tooltest::makeRgb;
 
 // The picture X shows of the file pnmtoxwd made from `source`; null when it
 // is the source itself.
-using Shown = xwdtool::RgbImage (*)(const xwdtool::RgbImage& source,
-                                    const std::vector<uint8_t>& file);
+using Shown = xwdpicture::RgbImage (*)(const xwdpicture::RgbImage& source,
+                                       const std::vector<uint8_t>& file);
 
 struct ToolFile {
   const char* name;
   const char* options;  // for pnmtoxwd
   xwdtool::PnmKind kind;
-  xwdtool::RgbImage image;
+  xwdpicture::RgbImage image;
   Shown shown = nullptr;
 };
 
@@ -36,15 +36,15 @@ struct ToolFile {
 // but says 4 bits a pixel, and X reads two pixels a byte, high nibble first:
 // pixel 2k is the high nibble of byte k, index 0, and pixel 2k + 1 its low
 // nibble, the index of source pixel k.
-xwdtool::RgbImage nibblesOfBytes(const xwdtool::RgbImage& source,
-                                 const std::vector<uint8_t>& file) {
+xwdpicture::RgbImage nibblesOfBytes(const xwdpicture::RgbImage& source,
+                                    const std::vector<uint8_t>& file) {
   const testdump::X11Fields fields = testdump::x11Fields(file);
   EXPECT_EQ(fields.bits_per_pixel, 4u);
   EXPECT_EQ(fields.bytes_per_line, source.width) << "a byte a pixel";
   const uint32_t entry0 = fields.header_size;
   EXPECT_EQ(testdump::getBig(file, entry0, 4), 0u) << "the first entry describes index 0";
   const uint8_t index0[3] = {file.at(entry0 + 4), file.at(entry0 + 6), file.at(entry0 + 8)};
-  xwdtool::RgbImage shown = source;
+  xwdpicture::RgbImage shown = source;
   for (uint32_t y = 0; y < source.height; ++y)
     for (uint32_t x = 0; x < source.width; ++x) {
       const uint8_t* from = x % 2 ? &source.rgb[(size_t(y) * source.width + x / 2) * 3] : index0;
@@ -54,7 +54,7 @@ xwdtool::RgbImage nibblesOfBytes(const xwdtool::RgbImage& source,
 }
 
 // 37 pixels wide, so rows end inside a byte and inside a 32-bit unit.
-xwdtool::RgbImage pattern(const std::vector<uint32_t>& colours) {
+xwdpicture::RgbImage pattern(const std::vector<uint32_t>& colours) {
   std::vector<uint32_t> pixels;
   for (uint32_t i = 0; i < 37 * 5; ++i)
     pixels.push_back(colours[(i * 5 + i / 37) % colours.size()]);
@@ -78,9 +78,9 @@ TEST_P(ImageToolFiles, DecodeToTheirSource) {
             0);
   const auto run = tooltest::runTool({"convert", dir.path("in.xwd"), dir.path("out.png")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  xwdtool::RgbImage have;
+  xwdpicture::RgbImage have;
   ASSERT_STATUS(xwdtool::readPng(dir.path("out.png").c_str(), &have, nullptr), statusOk);
-  const xwdtool::RgbImage want =
+  const xwdpicture::RgbImage want =
       c.shown ? c.shown(c.image, tooltest::readFile(dir.path("in.xwd"))) : c.image;
   EXPECT_EQ(tooltest::firstDifference(have, want), "");
 }

@@ -22,7 +22,7 @@ namespace {
 
 using testsupport::PrintTo;
 
-using xwdtool::RgbImage;
+using xwdpicture::RgbImage;
 
 RgbImage makeImage(uint32_t width, uint32_t height,
                    const std::function<uint32_t(uint32_t, uint32_t)>& pixel) {

@@ -82,8 +82,8 @@ TEST_P(PnmStream, WritesTheFileTheWholeImageWrites) {
   tooltest::ScratchDir dir;
   const std::string in = dir.path("in.xwd");
   tooltest::writeFile(in, GetParam().file());
-  xwdtool::RgbImage image;
-  ASSERT_STATUS(xwdtool::decodeXwd(testmodule::module(), in.c_str(), &image, nullptr), statusOk);
+  xwdpicture::RgbImage image;
+  ASSERT_STATUS(xwdpicture::decodeXwd(testmodule::module(), in.c_str(), &image, nullptr), statusOk);
   for (const char* extension : {"ppm", "pam"}) {
     const std::string whole = dir.path(std::string("whole.") + extension);
     std::FILE* file = std::fopen(whole.c_str(), "wb");
@@ -248,7 +248,7 @@ Status streamInto(const std::string& in, xwdtool::PnmKind kind, size_t chunkByte
   counted->stream.kind = kind;
   counted->stream.chunkBytes = chunkBytes;
   Status status =
-      xwdtool::decodeXwdRows(testmodule::module(), in.c_str(), startCounted, countRow, counted);
+      xwdpicture::decodeXwdRows(testmodule::module(), in.c_str(), startCounted, countRow, counted);
   status = xwdtool::endPnmStream(&counted->stream, status);
   if (status == statusOk)
     return xwdtool::safeOutputCommit(&counted->context, &counted->stream.safe);

@@ -16,14 +16,14 @@ TEST(StatusNames, NameEachFamilyOfCodesAndNumberTheRest) {
       {0, "no image data (0)"},
       {statusBadFormat, "bad format (-9)"},
       {statusBadBitsPerPixel, "bad bits per pixel (-27)"},
-      {xwdHostStatusTruncated, "truncated (-103)"},
-      {xwdHostStatusInconsistentHeader, "inconsistent header (-105)"},
-      {xwdtool::statusImageTooLarge, "image too large (-101)"},
-      {xwdtool::statusSystemError, "system error (-107)"},
+      {xwdPictureStatusTruncated, "truncated (-103)"},
+      {xwdPictureStatusInconsistentHeader, "inconsistent header (-105)"},
+      {xwdpicture::statusImageTooLarge, "image too large (-101)"},
+      {xwdpicture::statusSystemError, "system error (-107)"},
       {-42, "status -42 (-42)"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(xwdtool::statusName(c.status), c.name);
+    EXPECT_EQ(xwdpicture::statusName(c.status), c.name);
 }
 
 }  // namespace

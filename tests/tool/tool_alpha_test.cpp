@@ -18,7 +18,8 @@ namespace {
 // Red, green, blue, alpha; and what composited onto black makes of them.
 const std::vector<uint8_t> rgba = {200, 100, 50, 128, 255, 255, 255, 0,
                                    10,  20,  30, 255, 0,   255, 0,   64};
-const xwdtool::RgbImage onBlack = tooltest::makeRgb(4, 1, {0x643219, 0x000000, 0x0A141E, 0x004000});
+const xwdpicture::RgbImage onBlack =
+    tooltest::makeRgb(4, 1, {0x643219, 0x000000, 0x0A141E, 0x004000});
 
 bool writeRgbaPng(const std::string& path) {
   png_image png;
@@ -46,7 +47,7 @@ TEST(ToolAlpha, PngAndPamAreCompositedOntoBlackAlike) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "xwdtool: warning: " + dir.path(in) +
                            ": 3 pixels partly or wholly transparent: composited onto black\n");
-    xwdtool::RgbImage have;
+    xwdpicture::RgbImage have;
     ASSERT_STATUS(xwdtool::readPnm(dir.path("out.ppm").c_str(), &have, nullptr), statusOk);
     EXPECT_EQ(tooltest::firstDifference(have, onBlack), "") << in;
   }

@@ -15,23 +15,23 @@ using testsupport::PrintTo;
 
 struct LossCase {
   const char* name;
-  xwdtool::RgbImage image;
+  xwdpicture::RgbImage image;
   std::vector<std::string> options;
   const char* out;
   const char* warning;  // after "OUT: "; "" for none
 };
 
 // 32 x 16 pixels of `count` colours (at most 512).
-xwdtool::RgbImage coloursOf(uint32_t count) {
+xwdpicture::RgbImage coloursOf(uint32_t count) {
   std::vector<uint32_t> pixels;
   for (uint32_t k = 0; k < 32 * 16; ++k)
     pixels.push_back((k % count & 0xFF) << 16 | (k % count >> 8) << 8 | 0x40);
   return tooltest::makeRgb(32, 16, pixels);
 }
 
-const xwdtool::RgbImage redAndBlue = tooltest::makeRgb(2, 1, {0xFF0000, 0x0000FF});
-const xwdtool::RgbImage greys = tooltest::makeRgb(3, 1, {0x000000, 0x808080, 0xFFFFFF});
-const xwdtool::RgbImage blackAndWhite = tooltest::makeRgb(2, 1, {0x000000, 0xFFFFFF});
+const xwdpicture::RgbImage redAndBlue = tooltest::makeRgb(2, 1, {0xFF0000, 0x0000FF});
+const xwdpicture::RgbImage greys = tooltest::makeRgb(3, 1, {0x000000, 0x808080, 0xFFFFFF});
+const xwdpicture::RgbImage blackAndWhite = tooltest::makeRgb(2, 1, {0x000000, 0xFFFFFF});
 
 class ColourLoss : public testing::TestWithParam<LossCase> {};
 

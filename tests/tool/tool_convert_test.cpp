@@ -22,28 +22,28 @@ using tooltest::makeRgb;
 using tooltest::runTool;
 using tooltest::ScratchDir;
 
-void savePng(const std::string& path, const xwdtool::RgbImage& image) {
+void savePng(const std::string& path, const xwdpicture::RgbImage& image) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr);
   ASSERT_STATUS(xwdtool::writePng(file, image, nullptr), statusOk);
   std::fclose(file);
 }
 
-xwdtool::RgbImage loadPng(const std::string& path) {
-  xwdtool::RgbImage image;
+xwdpicture::RgbImage loadPng(const std::string& path) {
+  xwdpicture::RgbImage image;
   EXPECT_STATUS(xwdtool::readPng(path.c_str(), &image, nullptr), statusOk) << path;
   return image;
 }
 
 // Every pixel its own colour: more than 256 of them.
-xwdtool::RgbImage manyColours(uint32_t width, uint32_t height) {
+xwdpicture::RgbImage manyColours(uint32_t width, uint32_t height) {
   std::vector<uint32_t> pixels;
   for (uint32_t i = 0; i < width * height; ++i)
     pixels.push_back(i * 2654435761u >> 8);
   return makeRgb(width, height, pixels);
 }
 
-xwdtool::RgbImage fewColours() {
+xwdpicture::RgbImage fewColours() {
   const uint32_t c[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x804020};
   std::vector<uint32_t> pixels;
   for (uint32_t i = 0; i < 7 * 5; ++i)
@@ -52,7 +52,7 @@ xwdtool::RgbImage fewColours() {
 }
 
 // 32 x 16 pixels of exactly `count` colours (at most 512).
-xwdtool::RgbImage coloursOf(uint32_t count) {
+xwdpicture::RgbImage coloursOf(uint32_t count) {
   std::vector<uint32_t> pixels;
   for (uint32_t i = 0; i < 32 * 16; ++i) {
     const uint32_t k = i % count;
@@ -76,7 +76,7 @@ class ToolRoundTrip : public testing::TestWithParam<RoundTrip> {};
 TEST_P(ToolRoundTrip, GivesBackThePixels) {
   const RoundTrip& c = GetParam();
   ScratchDir dir;
-  const xwdtool::RgbImage image = coloursOf(c.colours);
+  const xwdpicture::RgbImage image = coloursOf(c.colours);
   savePng(dir.path("in.png"), image);
   std::vector<std::string> args{"convert"};
   args.insert(args.end(), c.options.begin(), c.options.end());
@@ -143,16 +143,16 @@ TEST(ToolConvert, XwdToVersion6AndBackToVersion7) {
 // Netpbm outputs by extension, read back by the tool's own reader.
 TEST(ToolConvert, WritesEachNetpbmKind) {
   ScratchDir dir;
-  const xwdtool::RgbImage colour = fewColours();
-  const xwdtool::RgbImage grey = makeRgb(3, 1, {0x000000, 0x7F7F7F, 0xFFFFFF});
-  const xwdtool::RgbImage bits = makeRgb(3, 1, {0x000000, 0xFFFFFF, 0x000000});
+  const xwdpicture::RgbImage colour = fewColours();
+  const xwdpicture::RgbImage grey = makeRgb(3, 1, {0x000000, 0x7F7F7F, 0xFFFFFF});
+  const xwdpicture::RgbImage bits = makeRgb(3, 1, {0x000000, 0xFFFFFF, 0x000000});
   savePng(dir.path("colour.png"), colour);
   savePng(dir.path("grey.png"), grey);
   savePng(dir.path("bits.png"), bits);
   const struct {
     const char* in;
     const char* out;
-    const xwdtool::RgbImage& want;
+    const xwdpicture::RgbImage& want;
   } cases[] = {{"colour.png", "a.ppm", colour},
                {"colour.png", "a.pam", colour},
                {"grey.png", "b.pgm", grey},
@@ -161,7 +161,7 @@ TEST(ToolConvert, WritesEachNetpbmKind) {
     ASSERT_EQ(runTool({"convert", dir.path(c.in), dir.path("x.xwd")}).exitCode, 0);
     const auto run = runTool({"convert", dir.path("x.xwd"), dir.path(c.out)});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    xwdtool::RgbImage have;
+    xwdpicture::RgbImage have;
     ASSERT_STATUS(xwdtool::readPnm(dir.path(c.out).c_str(), &have, nullptr), statusOk) << c.out;
     EXPECT_EQ(tooltest::firstDifference(have, c.want), "") << c.out;
   }

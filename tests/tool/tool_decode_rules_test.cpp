@@ -137,7 +137,7 @@ std::vector<uint32_t> bitsOf(const std::string& picture) {
     bits.push_back(c == '#' ? 1 : 0);
   return bits;
 }
-xwdtool::RgbImage shownBits(const std::string& picture) {
+xwdpicture::RgbImage shownBits(const std::string& picture) {
   std::vector<uint32_t> colours;
   for (uint32_t bit : bitsOf(picture))
     colours.push_back(bit ? black : white);
@@ -218,7 +218,7 @@ X10Fields x10Fields(uint32_t format, int32_t planes, int32_t width, int32_t disp
 struct DecodeCase {
   const char* name;
   Bytes file;
-  xwdtool::RgbImage want;
+  xwdpicture::RgbImage want;
   std::vector<std::string> warnings;  // after "xwdtool: warning: FILE: "
 };
 
@@ -498,7 +498,7 @@ TEST_P(DecodeRules, ConvertsToThePixelsTheFileMeans) {
   for (const std::string& w : c.warnings)
     warnings += "xwdtool: warning: " + in + ": " + w + "\n";
   EXPECT_EQ(run.err, warnings);
-  xwdtool::RgbImage have;
+  xwdpicture::RgbImage have;
   ASSERT_STATUS(xwdtool::readPng(dir.path("out.png").c_str(), &have, nullptr), statusOk);
   EXPECT_EQ(tooltest::firstDifference(have, c.want), "");
 }

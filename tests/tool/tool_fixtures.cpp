@@ -14,8 +14,8 @@ std::vector<uint8_t> bytesOf(const std::string& text) {
   return {text.begin(), text.end()};
 }
 
-xwdtool::RgbImage noiseImage(uint32_t width, uint32_t height, uint32_t seed) {
-  xwdtool::RgbImage image{width, height, {}};
+xwdpicture::RgbImage noiseImage(uint32_t width, uint32_t height, uint32_t seed) {
+  xwdpicture::RgbImage image{width, height, {}};
   image.rgb.resize(size_t(width) * height * 3);
   uint32_t state = seed * 2654435761u + 1;
   for (uint8_t& byte : image.rgb) {
@@ -25,7 +25,7 @@ xwdtool::RgbImage noiseImage(uint32_t width, uint32_t height, uint32_t seed) {
   return image;
 }
 
-bool savePng(const std::string& path, const xwdtool::RgbImage& image) {
+bool savePng(const std::string& path, const xwdpicture::RgbImage& image) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr)
     return false;
@@ -33,7 +33,7 @@ bool savePng(const std::string& path, const xwdtool::RgbImage& image) {
   return std::fclose(file) == 0 && ok;
 }
 
-bool savePpm(const std::string& path, const xwdtool::RgbImage& image) {
+bool savePpm(const std::string& path, const xwdpicture::RgbImage& image) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr)
     return false;

@@ -15,10 +15,10 @@ namespace tooltest {
 std::vector<uint8_t> bytesOf(const std::string& text);
 // Pixels of pseudo-random colours (nearly every one distinct), the same for
 // the same seed.
-xwdtool::RgbImage noiseImage(uint32_t width, uint32_t height, uint32_t seed = 1);
+xwdpicture::RgbImage noiseImage(uint32_t width, uint32_t height, uint32_t seed = 1);
 // Through the tool's own writers; false when the file could not be written.
-bool savePng(const std::string& path, const xwdtool::RgbImage& image);
-bool savePpm(const std::string& path, const xwdtool::RgbImage& image);
+bool savePng(const std::string& path, const xwdpicture::RgbImage& image);
+bool savePpm(const std::string& path, const xwdpicture::RgbImage& image);
 // A small valid version 7 file: 8-bit grey ZPixmap of 4 x 2 pixels.
 std::vector<uint8_t> smallXwd();
 // The names in folder, sorted ("" for a folder that cannot be read).

@@ -36,7 +36,7 @@ class OutputPlace : public testing::TestWithParam<bool> {
   }
   void SetUp() override { tooltest::writeFile(dir.path("in.xwd"), tooltest::smallXwd()); }
   bool holdsThePicture(const std::string& path) {
-    xwdtool::RgbImage image;
+    xwdpicture::RgbImage image;
     return xwdtool::readPng(path.c_str(), &image, nullptr) == statusOk && image.width == 4 &&
            image.height == 2 && image.rgb[3] == 30;
   }

@@ -149,8 +149,8 @@ std::string waitForOpenFile(pid_t pid, const std::string& prefix) {
   return "";
 }
 
-xwdtool::RgbImage makeRgb(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels) {
-  xwdtool::RgbImage image{width, height, {}};
+xwdpicture::RgbImage makeRgb(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels) {
+  xwdpicture::RgbImage image{width, height, {}};
   for (uint32_t p : pixels) {
     image.rgb.push_back(uint8_t(p >> 16));
     image.rgb.push_back(uint8_t(p >> 8));
@@ -159,7 +159,7 @@ xwdtool::RgbImage makeRgb(uint32_t width, uint32_t height, const std::vector<uin
   return image;
 }
 
-std::string firstDifference(const xwdtool::RgbImage& have, const xwdtool::RgbImage& want) {
+std::string firstDifference(const xwdpicture::RgbImage& have, const xwdpicture::RgbImage& want) {
   std::ostringstream text;
   if (have.width != want.width || have.height != want.height ||
       have.rgb.size() != want.rgb.size()) {

@@ -61,8 +61,8 @@ using ScratchDir = testsupport::TempDir;
 using testsupport::readFile;
 using testsupport::writeFile;
 
-xwdtool::RgbImage makeRgb(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels);
+xwdpicture::RgbImage makeRgb(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels);
 // "(r, g, b) at (x, y)" for the first pixel that differs, or "" when equal.
-std::string firstDifference(const xwdtool::RgbImage& have, const xwdtool::RgbImage& want);
+std::string firstDifference(const xwdpicture::RgbImage& have, const xwdpicture::RgbImage& want);
 
 }  // namespace tooltest

@@ -25,15 +25,15 @@ using tooltest::RunOptions;
 using tooltest::ScratchDir;
 
 // The picture of smallXwd: grey levels 0, 30, ... 210 in two rows of four.
-xwdtool::RgbImage smallPicture() {
+xwdpicture::RgbImage smallPicture() {
   std::vector<uint32_t> pixels;
   for (uint32_t k = 0; k < 8; ++k)
     pixels.push_back(k * 30 * 0x010101);
   return tooltest::makeRgb(4, 2, pixels);
 }
 
-xwdtool::RgbImage loadPng(const std::string& path) {
-  xwdtool::RgbImage image;
+xwdpicture::RgbImage loadPng(const std::string& path) {
+  xwdpicture::RgbImage image;
   EXPECT_STATUS(xwdtool::readPng(path.c_str(), &image, nullptr), statusOk) << path;
   return image;
 }

@@ -49,7 +49,7 @@ class XServer {
   const tooltest::ScratchDir& dir_;
 };
 
-bool hasColour(const xwdtool::RgbImage& image, uint32_t rgb) {
+bool hasColour(const xwdpicture::RgbImage& image, uint32_t rgb) {
   for (size_t k = 0; k < image.rgb.size(); k += 3)
     if ((uint32_t(image.rgb[k]) << 16 | uint32_t(image.rgb[k + 1]) << 8 | image.rgb[k + 2]) == rgb)
       return true;
@@ -58,7 +58,7 @@ bool hasColour(const xwdtool::RgbImage& image, uint32_t rgb) {
 
 // The window once drawn: its background and its logo both show.
 bool decodeDrawn(const tooltest::ScratchDir& dir, const std::string& name,
-                 xwdtool::RgbImage* image) {
+                 xwdpicture::RgbImage* image) {
   const std::string png = dir.path(name + ".png");
   if (tooltest::runTool({"convert", dir.path(name), png}).exitCode != 0)
     return false;
@@ -69,13 +69,13 @@ bool decodeDrawn(const tooltest::ScratchDir& dir, const std::string& name,
 TEST(XServerDumps, DecodeAlikeAtEveryDepthAndLayout) {
   if (!have("Xvfb") || !have("xwd") || !have("xlogo"))
     GTEST_SKIP() << "Xvfb, xwd or xlogo missing";
-  std::map<std::string, xwdtool::RgbImage> decoded;
+  std::map<std::string, xwdpicture::RgbImage> decoded;
   for (int depth : {8, 15, 16, 24}) {
     tooltest::ScratchDir dir;
     XServer server(dir, depth);
     for (bool planes : {false, true}) {
       const std::string name = (planes ? "xy" : "z") + std::to_string(depth) + ".xwd";
-      xwdtool::RgbImage image;
+      xwdpicture::RgbImage image;
       bool drawn = false;
       for (int attempt = 0; attempt < 200 && !drawn; ++attempt) {
         drawn = server.dump(name, planes) && decodeDrawn(dir, name, &image);
@@ -86,7 +86,7 @@ TEST(XServerDumps, DecodeAlikeAtEveryDepthAndLayout) {
       decoded[name] = image;
     }
   }
-  const xwdtool::RgbImage& reference = decoded["z24.xwd"];
+  const xwdpicture::RgbImage& reference = decoded["z24.xwd"];
   for (const auto& [name, image] : decoded) {
     EXPECT_EQ(tooltest::firstDifference(image, reference), "") << name << " against z24.xwd";
     for (size_t k = 0; k < image.rgb.size(); k += 3) {

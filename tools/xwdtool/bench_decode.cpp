@@ -1,4 +1,5 @@
 #include "bench_decode.h"
+#include "picture_names.h"
 
 #include <cstdio>
 
@@ -10,7 +11,7 @@
 #include "tool_commands.h"
 #include "xwd_decode.h"
 #include "xwdhost/host_kernel_reference.h"
-#include "xwdhost/pixel_description.h"
+#include "xwdpicture/pixel_description.h"
 
 namespace xwdtool {
 
@@ -18,12 +19,12 @@ int32_t deliveredRowLength(const char* path, uint64_t* length) {
   FileHandle file = hkOpen(path, hkOpenRead, hkPermissionRead);
   if (file == XWD_NO_FILE)
     return statusOpenFailed;
-  XwdHostPixelDescription description;
-  const Status status = xwdHostDescribe(file, &description);
+  XwdPictureDescription description;
+  const Status status = xwdPictureDescribe(file, &description);
   hkClose(file);
   if (status == statusOk)
     *length = description.deliveredRowBytes;
-  xwdHostDescriptionRelease(&description);
+  xwdPictureDescriptionRelease(&description);
   return status;
 }
 

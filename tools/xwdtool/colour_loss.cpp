@@ -1,4 +1,5 @@
 #include "colour_loss.h"
+#include "picture_names.h"
 
 #include <new>
 #include <vector>

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "image_kind.h"
+#include "picture_names.h"
 #include "rgb_image.h"
 #include "status_names.h"
 

@@ -13,6 +13,7 @@
 #include "exit_codes.h"
 #include "input_file.h"
 #include "ordered_jobs.h"
+#include "picture_names.h"
 #include "system_reason.h"
 #include "text_escape.h"
 #include "tool_commands.h"

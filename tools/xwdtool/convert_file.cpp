@@ -1,4 +1,5 @@
 #include "convert_file.h"
+#include "picture_names.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -24,8 +25,8 @@ void decodeWarnings(const std::string& shownName, const XwdDecodeReport& report,
                     std::vector<std::string>* warnings) {
   for (uint32_t bit = 1; bit != 0; bit <<= 1) {
     const char* text = nullptr;
-    if ((report.notes & bit) && xwdHostNoteText(bit, &text) == statusOk &&
-        bit != xwdHostNoteNameCut)
+    if ((report.notes & bit) && xwdPictureNoteText(bit, &text) == statusOk &&
+        bit != xwdPictureNoteNameCut)
       warnings->push_back(shownName + ": " + text);
   }
   if (report.undescribedPixels > 0)

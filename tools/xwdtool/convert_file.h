@@ -7,6 +7,7 @@
 
 #include "image_kind.h"
 #include "input_file.h"
+#include "picture_names.h"
 #include "png_idat.h"
 #include "run_context.h"
 #include "status_names.h"

@@ -1,4 +1,5 @@
 #include "info_report.h"
+#include "picture_names.h"
 
 #include <cstdio>
 #include <vector>
@@ -26,7 +27,7 @@ const char* failureWhat(Status status) {
   }
 }
 
-bool version7(const XwdHostPixelDescription& d) {
+bool version7(const XwdPictureDescription& d) {
   return d.formatCode == formatX11Dump;
 }
 
@@ -37,12 +38,12 @@ std::string named(uint32_t value, const std::vector<const char*>& names) {
   return "unknown (" + std::to_string(value) + ")";
 }
 
-std::string layoutName(const XwdHostPixelDescription& d) {
+std::string layoutName(const XwdPictureDescription& d) {
   if (version7(d))
     return named(d.layout, {"XYBitmap", "XYPixmap", "ZPixmap"});
-  return d.layout == xwdHostLayoutXYPixmap  ? "XYFormat"
-         : d.layout == xwdHostLayoutZPixmap ? "ZFormat"
-                                            : "unknown (" + std::to_string(d.layout) + ")";
+  return d.layout == xwdPictureLayoutXYPixmap  ? "XYFormat"
+         : d.layout == xwdPictureLayoutZPixmap ? "ZFormat"
+                                               : "unknown (" + std::to_string(d.layout) + ")";
 }
 
 std::string orderName(uint32_t order) {
@@ -54,14 +55,14 @@ std::string className(uint32_t visualClass) {
                              "DirectColor"});
 }
 
-bool usesMasks(const XwdHostPixelDescription& d) {
-  return d.visualClass == xwdHostTrueColor || d.visualClass == xwdHostDirectColor ||
+bool usesMasks(const XwdPictureDescription& d) {
+  return d.visualClass == xwdPictureTrueColor || d.visualClass == xwdPictureDirectColor ||
          (d.redMask | d.greenMask | d.blueMask) != 0;
 }
 
 // The entries the file holds, as its header states them: a version 7
 // colormap too large to read still shows its size.
-uint64_t colormapCount(const XwdHostPixelDescription& d) {
+uint64_t colormapCount(const XwdPictureDescription& d) {
   return version7(d) ? (d.dataOffset - d.headerSize) / 12 : d.colorCount;
 }
 
@@ -85,13 +86,13 @@ std::vector<std::string> noteTexts(uint32_t notes) {
   std::vector<std::string> texts;
   for (uint32_t bit = 1; bit != 0; bit <<= 1) {
     const char* text = nullptr;
-    if ((notes & bit) && xwdHostNoteText(bit, &text) == statusOk)
+    if ((notes & bit) && xwdPictureNoteText(bit, &text) == statusOk)
       texts.emplace_back(text);
   }
   return texts;
 }
 
-std::string storageLine(const XwdHostPixelDescription& d) {
+std::string storageLine(const XwdPictureDescription& d) {
   if (!version7(d))
     return layoutName(d) + ", display type " + std::to_string(d.displayType) + ", " +
            plural(d.depth, "plane", "planes") + ", " +
@@ -101,7 +102,7 @@ std::string storageLine(const XwdHostPixelDescription& d) {
          std::to_string(d.bitmapPad) + ", " + plural(d.bytesPerLine, "byte", "bytes") + " per line";
 }
 
-std::string colourLine(const XwdHostPixelDescription& d) {
+std::string colourLine(const XwdPictureDescription& d) {
   std::string line = className(d.visualClass);
   if (usesMasks(d))
     line += ", masks red " + hex(d.redMask) + ", green " + hex(d.greenMask) + ", blue " +
@@ -129,7 +130,7 @@ std::string formatName(int32_t formatCode) {
 }
 
 std::string infoText(const std::string& file, const XwdInfo& info) {
-  const XwdHostPixelDescription& d = info.pixels;
+  const XwdPictureDescription& d = info.pixels;
   std::string text = file + ": " + formatName(info.formatCode) + ", " + std::to_string(info.width) +
                      " x " + std::to_string(info.height) + ", depth " + std::to_string(d.depth) +
                      ", " + plural(d.bitsPerPixel, "bit", "bits") + " per pixel, " +
@@ -151,7 +152,7 @@ std::string failureLine(const std::string& file, Status status) {
 }
 
 std::string infoJson(const std::string& file, const XwdInfo& info) {
-  const XwdHostPixelDescription& d = info.pixels;
+  const XwdPictureDescription& d = info.pixels;
   std::string json =
       "{\"file\":" + jsonString(file) + field("format", jsonString(formatName(info.formatCode))) +
       field("formatCode", std::to_string(info.formatCode)) +

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "picture_names.h"
 #include "text_escape.h"
 #include "xwd_decode.h"
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "image_kind.h"
+#include "picture_names.h"
 #include "private_file.h"
 #include "run_context.h"
 #include "status_names.h"

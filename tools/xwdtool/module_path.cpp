@@ -1,4 +1,5 @@
 #include "module_path.h"
+#include "picture_names.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

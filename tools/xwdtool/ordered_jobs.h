@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "picture_names.h"
 #include "status_names.h"
 
 namespace xwdtool {

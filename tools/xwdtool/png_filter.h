@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "picture_names.h"
 #include "status_names.h"
 
 namespace xwdtool {

@@ -1,4 +1,5 @@
 #include "png_idat.h"
+#include "picture_names.h"
 
 #include <zlib.h>
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "picture_names.h"
 #include "png_rows.h"
 #include "status_names.h"
 

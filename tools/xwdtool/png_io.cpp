@@ -1,4 +1,5 @@
 #include "png_io.h"
+#include "picture_names.h"
 
 #include <png.h>
 #include <sys/stat.h>

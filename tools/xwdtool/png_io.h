@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "picture_names.h"
 #include "png_idat.h"
 #include "rgb_image.h"
 #include "status_names.h"

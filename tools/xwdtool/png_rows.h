@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "colour_census.h"
+#include "picture_names.h"
 #include "rgb_image.h"
 #include "status_names.h"
 

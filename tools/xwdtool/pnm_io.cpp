@@ -1,4 +1,5 @@
 #include "pnm_io.h"
+#include "picture_names.h"
 
 #include <sys/stat.h>
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "picture_names.h"
 #include "rgb_image.h"
 #include "status_names.h"
 

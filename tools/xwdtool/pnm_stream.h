@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "picture_names.h"
 #include "pnm_io.h"
 #include "run_context.h"
 #include "safe_output.h"
@@ -87,7 +88,7 @@ struct PnmStream {
 // XwdRowsStart: makes the output, starts the writer and puts the header in
 // the first chunk. context is the PnmStream.
 Status startPnmStream(void* context, uint32_t width, uint32_t height);
-// XwdHostRgbRowSink: one row of width RGB triplets. Rows come in order; one
+// XwdPictureRowSink: one row of width RGB triplets. Rows come in order; one
 // out of order goes to its own place (on a stream that cannot seek, it
 // fails). statusWriteFailed once a write has failed.
 Status writePnmRow(void* context, uint32_t rowIndex, const uint8_t* rgb);

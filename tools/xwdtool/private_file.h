@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "picture_names.h"
 #include "signal_cleanup.h"
 #include "status_names.h"
 

@@ -23,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "picture_names.h"
 #include "private_file.h"
 #include "run_context.h"
 #include "status_names.h"

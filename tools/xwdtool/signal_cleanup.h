@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "picture_names.h"
 #include "status_names.h"
 
 namespace xwdtool {

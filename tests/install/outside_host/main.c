@@ -8,7 +8,7 @@
 #include "xwdfilter/xwdfilter.h"
 #include "xwdhost/host_kernel_reference.h"
 #include "xwdhost/module_loader.h"
-#include "xwdhost/pixel_description.h"
+#include "xwdpicture/pixel_description.h"
 
 static void putBig(unsigned char* at, uint32_t value, int width) {
   for (int i = 0; i < width; ++i)
@@ -46,23 +46,23 @@ static int check(int ok, const char* what) {
 /* The header described, then every row turned into RGB as it arrives: red,
    blue, red over blue, red, blue. */
 static int checkRgb(const XwdModule* module, const char* path) {
-  static XwdHostPixelDescription description;
+  static XwdPictureDescription description;
   int ok = 1;
   FileHandle file = hkOpen(path, hkOpenRead, hkPermissionRead);
-  const Status described = xwdHostDescribe(file, &description);
+  const Status described = xwdPictureDescribe(file, &description);
   hkClose(file);
-  if (!check(described == statusOk, "xwdHostDescribe failed"))
+  if (!check(described == statusOk, "xwdPictureDescribe failed"))
     return 0;
   ok &= check(description.formatCode == formatX11Dump && description.width == 3 &&
                   description.height == 2 && description.depth == 8 &&
-                  description.visualClass == xwdHostPseudoColor && description.colorCount == 2 &&
+                  description.visualClass == xwdPicturePseudoColor && description.colorCount == 2 &&
                   description.deliveredRowBytes == 3 && description.problem[0] == '\0',
               "another description");
   uint8_t rgb[2 * 10];
   memset(rgb, 0xEE, sizeof rgb);
-  XwdHostRgbLoad loaded;
-  ok &= check(xwdHostLoadRgb(module->load, path, &description, rgb, 10, &loaded) == statusOk,
-              "xwdHostLoadRgb failed");
+  XwdPictureRgbLoad loaded;
+  ok &= check(xwdPictureLoadRgb(module->load, path, &description, rgb, 10, &loaded) == statusOk,
+              "xwdPictureLoadRgb failed");
   /* Rows 10 bytes apart: three pixels, then a byte the load leaves alone. */
   static const uint8_t expected[2][10] = {{0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0xEE},
                                           {0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xEE}};
@@ -74,7 +74,7 @@ static int checkRgb(const XwdModule* module, const char* path) {
   }
   ok &= check(memcmp(rgb, expected, sizeof expected) == 0, "other RGB");
   ok &= check(loaded.rowsDelivered == 2 && loaded.undescribedPixels == 0, "another load record");
-  xwdHostDescriptionRelease(&description);
+  xwdPictureDescriptionRelease(&description);
   return ok;
 }
 
