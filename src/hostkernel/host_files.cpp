@@ -6,30 +6,20 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
+#include "host_open_file.h"
+#include "load_scope_hooks.h"
 #include "xwdfilter/host_kernel.h"
 
-// A FileHandle is the address of one of these. The position lives here, not in
-// the descriptor: seeking records it, and every transfer says where it starts
-// (pread/pwrite), so the plane layout's jumps between planes cost no system
-// call and several handles never disturb each other.
+// A FileHandle is the address of an OpenFile (host_open_file.h).
 namespace {
 
-struct OpenFile {
-  int fd;
-  bool positioned;   // pread/pwrite work; false for pipes, sockets and terminals
-  int64_t position;  // where the next transfer starts
-  int64_t streamed;  // bytes moved through a stream so far (positioned == false)
-};
+using xwdhost::OpenFile;
+using xwdhost::openFile;
 
 constexpr int32_t accessMask = 0x3;
 constexpr int32_t createFlag = 0x100;
-
-OpenFile* openFile(FileHandle file) {
-  if (file == XWD_NO_FILE || file == 0)
-    return nullptr;
-  return reinterpret_cast<OpenFile*>(static_cast<uintptr_t>(file));
-}
 
 // One system call's worth at most; Linux moves no more than about 2 GiB at once.
 size_t chunk(uint64_t remaining) {
@@ -76,11 +66,30 @@ void becomeStream(OpenFile* f, uint32_t done) {
   f->streamed = f->position + done;
 }
 
+// A view's first bytes are the copy its load scope took, whatever the file
+// holds there now; returns how many of count came from it.
+uint32_t readPrefix(const OpenFile* f, unsigned char* out, uint32_t count) {
+  if (f->position < 0 || static_cast<uint64_t>(f->position) >= f->prefixBytes)
+    return 0;
+  uint64_t left = f->prefixBytes - static_cast<uint64_t>(f->position);
+  uint32_t n = left < count ? static_cast<uint32_t>(left) : count;
+  std::memcpy(out, f->prefix.get() + f->position, n);
+  return n;
+}
+
 }  // namespace
 
 extern "C" FileHandle hkOpen(const char* name, int32_t mode, int32_t /*permission*/) {
   if (name == nullptr)
     return XWD_NO_FILE;
+  // Inside a load scope, the module's open of the host's name reads the file
+  // the host already opened and described.
+  if (XwdHostLoadScope* scope = xwdhost::currentLoadScope;
+      scope != nullptr && (mode & accessMask) == 0) {
+    FileHandle view;
+    if (xwdhost::scopeOpenView(scope, name, &view))
+      return view;
+  }
   int flags = O_CLOEXEC;
   switch (mode & accessMask) {
     case 0:
@@ -101,7 +110,7 @@ extern "C" FileHandle hkOpen(const char* name, int32_t mode, int32_t /*permissio
     flags |= (mode & accessMask) == 0 ? O_CREAT : O_CREAT | O_TRUNC;
   }
 
-  auto* f = static_cast<OpenFile*>(std::malloc(sizeof(OpenFile)));
+  auto* f = new (std::nothrow) OpenFile{};
   if (f == nullptr)
     return XWD_NO_FILE;
   int fd;
@@ -109,12 +118,15 @@ extern "C" FileHandle hkOpen(const char* name, int32_t mode, int32_t /*permissio
     fd = open(name, flags, 0666);  // less the umask, applied by the system
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    std::free(f);
+    delete f;
     return XWD_NO_FILE;
   }
   off_t at = lseek(fd, 0, SEEK_CUR);
-  *f = OpenFile{fd, at >= 0, at >= 0 ? int64_t{at} : 0, 0};
-  return static_cast<FileHandle>(reinterpret_cast<uintptr_t>(f));
+  f->fd = fd;
+  f->positioned = at >= 0;
+  f->position = at >= 0 ? int64_t{at} : 0;
+  f->streamed = 0;
+  return xwdhost::fileHandle(f);
 }
 
 extern "C" int32_t hkClose(FileHandle file) {
@@ -123,7 +135,7 @@ extern "C" int32_t hkClose(FileHandle file) {
     return statusNullArgument;
   // No retry on EINTR: Linux has released the descriptor either way.
   int result = close(f->fd);
-  std::free(f);
+  delete f;
   return result == 0 ? statusOk : statusWriteFailed;
 }
 
@@ -164,7 +176,7 @@ extern "C" uint32_t hkRead(FileHandle file, void* buffer, uint32_t count) {
   if (f == nullptr || (buffer == nullptr && count > 0))
     return 0;
   auto* out = static_cast<unsigned char*>(buffer);
-  uint32_t done = 0;
+  uint32_t done = f->view ? readPrefix(f, out, count) : 0;
   while (done < count) {
     ssize_t got;
     if (f->positioned) {
@@ -195,7 +207,8 @@ extern "C" uint32_t hkRead(FileHandle file, void* buffer, uint32_t count) {
 
 extern "C" uint32_t hkWrite(FileHandle file, const void* buffer, uint32_t count) {
   OpenFile* f = openFile(file);
-  if (f == nullptr || (buffer == nullptr && count > 0))
+  // A view is read only, as the open it stands for.
+  if (f == nullptr || f->view || (buffer == nullptr && count > 0))
     return 0;
   const auto* in = static_cast<const unsigned char*>(buffer);
   uint32_t done = 0;

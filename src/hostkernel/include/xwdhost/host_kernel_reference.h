@@ -4,8 +4,9 @@
    of a bitmap: a HostBitmap with its own row storage and palette copy, a
    RowCallback that stores rows into it, and save callbacks for a bitmap that is
    already at the depth to write. docs/host-kernel.md gives what every service
-   does for every argument. The library keeps no global state: requests may run
-   on several threads at once, each with its own files, palettes and bitmaps. */
+   does for every argument. The library keeps no global state apart from the
+   thread's open load scope (xwdhost/load_scope.h): requests may run on several
+   threads at once, each with its own files, palettes and bitmaps. */
 #ifndef XWDHOST_HOST_KERNEL_REFERENCE_H
 #define XWDHOST_HOST_KERNEL_REFERENCE_H
 
