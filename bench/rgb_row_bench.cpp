@@ -209,6 +209,8 @@ void prepareRows(const std::string& label, BenchContext& context, const RowCase&
   if (status != statusOk || description.problem[0] != '\0')
     failBenchmark(label.c_str(), "the header is not described without problem");
   prepared.rowBytes = description.deliveredRowBytes;
+  // The rows are made here, not read: the header stands for a stream.
+  description.fileSize = UINT64_MAX;
   status = xwdPictureRgbConverterCreate(&description, nullptr, &prepared.converter);
   xwdPictureDescriptionRelease(&description);
   if (status != statusOk)

@@ -15,7 +15,7 @@
 #include "png_io.h"
 #include "pnm_io.h"
 #include "rgb_image.h"
-#include "xwd_decode.h"
+#include "xwd_read.h"
 #include "xwdfilter/xwdfilter.h"
 #include "xwdpicture/pixel_description.h"
 
@@ -47,9 +47,16 @@ void convertOneRow(const char* path, const uint8_t* data, size_t size) {
     return;
   XwdPictureRgbConverter* converter = nullptr;
   const Status made = xwdPictureRgbConverterCreate(&description, nullptr, &converter);
+  uint64_t end = 0;
+  const bool fits = !__builtin_add_overflow(description.dataOffset, description.dataSize, &end) &&
+                    end <= description.fileSize;
   if (description.problem[0] != '\0') {
     if (made != xwdPictureStatusInconsistentHeader || converter != nullptr)
       fail("a converter for a header with a problem");
+  } else if (!fits) {
+    // Nothing proportional to the header for a file that cannot hold it.
+    if (made != xwdPictureStatusTruncated || converter != nullptr)
+      fail("a converter for a file too short for its image");
   } else if (made != statusOk) {
     fail("no converter for a header without a problem");
   } else if (description.width <= (1u << 16) && description.deliveredRowBytes <= (1u << 20)) {
@@ -95,8 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     // The module as a host sees it, but linked in rather than opened.
     XwdModule module{nullptr, &fltInfo, &fltLoad, &fltSave, &VRAX_Load};
-    xwdpicture::XwdInfo info;
-    status = xwdpicture::decodeXwd(module, path.c_str(), &image, &info);
+    xwdtool::XwdInfo info;
+    status = xwdtool::decodeXwd(module, path.c_str(), &image, &info);
     convertOneRow(path.c_str(), data, size);
   }
   if (status == statusOk)

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "xwd_decode.h"
 #include "xwd_encode.h"
+#include "xwd_read.h"
 
 namespace {
 
@@ -105,8 +105,8 @@ void prepare(BenchFiles* files, uint32_t side) {
   useBuiltLoader(*files);
 
   xwdpicture::RgbImage decoded;
-  xwdpicture::XwdInfo info;
-  if (xwdpicture::decodeXwd(files->module, files->xwd.c_str(), &decoded, &info) != statusOk ||
+  xwdtool::XwdInfo info;
+  if (xwdtool::decodeXwd(files->module, files->xwd.c_str(), &decoded, &info) != statusOk ||
       decoded.rgb != image.rgb)
     stop("the tool's decode is not the picture");
   GdkPixbuf* whole = gdk_pixbuf_new_from_file(files->xwd.c_str(), nullptr);
@@ -144,8 +144,8 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("ToolDecode", [&](benchmark::State& state) {
     for (auto _ : state) {
       xwdpicture::RgbImage image;
-      xwdpicture::XwdInfo info;
-      if (xwdpicture::decodeXwd(files.module, files.xwd.c_str(), &image, &info) != statusOk)
+      xwdtool::XwdInfo info;
+      if (xwdtool::decodeXwd(files.module, files.xwd.c_str(), &image, &info) != statusOk)
         state.SkipWithError("decodeXwd failed");
       benchmark::DoNotOptimize(image.rgb.data());
     }

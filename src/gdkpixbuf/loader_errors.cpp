@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "status_names.h"
+#include "xwdpicture/picture_status.h"
 
 namespace xwdpixbuf {
 
@@ -14,17 +14,18 @@ namespace {
 GdkPixbufError errorCode(Status status) {
   switch (status) {
     case statusNoMemory:
-    case xwdpicture::statusImageTooLarge:
+    case xwdPictureStatusImageTooLarge:
       return GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY;
     case statusBadFormat:
     case statusReadFailed:
     case statusFormatUnsupported:
     case statusBadBitsPerPixel:
-    case xwdpicture::statusTruncated:
-    case xwdpicture::statusInconsistentHeader:
-    case xwdpicture::statusBadImageData:
+    case xwdPictureStatusTruncated:
+    case xwdPictureStatusInconsistentHeader:
+    case xwdPictureStatusBadImageData:
+    case xwdPictureStatusFileChanged:
       return GDK_PIXBUF_ERROR_CORRUPT_IMAGE;
-    case xwdpicture::statusNotAnImage:
+    case xwdPictureStatusNotAnImage:
       return GDK_PIXBUF_ERROR_UNKNOWN_TYPE;
     case pixbufStatusBadOption:
       return GDK_PIXBUF_ERROR_BAD_OPTION;

@@ -1,68 +1,20 @@
 #include "pixbuf_decode.h"
 
-#include "flt_info.h"
-#include "image_limits.h"
-#include "status_names.h"
-#include "xwdhost/host_kernel_reference.h"
-#include "xwdpicture/pixel_description.h"
+#include <memory>
+
+#include "xwdpicture/picture.h"
 
 namespace xwdpixbuf {
 
 namespace {
 
-Status describeFile(const XwdModule& module, const char* path, XwdPictureDescription* description,
-                    Failure* failure) {
-  FileHandle file = hkOpen(path, hkOpenRead, hkPermissionRead);
-  if (file == XWD_NO_FILE)
-    return fail(failure, statusOpenFailed, "the file cannot be opened");
-  Status status = xwdpicture::askFltInfo(module, file, nullptr);
-  if (status == statusOk)
-    status = xwdPictureDescribe(file, description);
-  hkClose(file);
-  if (status == statusBadFormat)
-    return fail(failure, xwdpicture::statusNotAnImage,
-                "not an XWD file: the header is neither version 7 nor version 6");
-  if (status != statusOk)
-    return fail(failure, status, "the XWD header cannot be read (%s)",
-                xwdpicture::statusName(status).c_str());
-  return statusOk;
-}
+struct PictureClose {
+  void operator()(XwdPicture* picture) const { xwdPictureClose(picture); }
+};
 
-// Everything that can be told from the header, before any pixel memory.
-Status checkDescription(const XwdPictureDescription& d, Failure* failure) {
-  if (d.problem[0] != '\0')
-    return fail(failure, xwdpicture::statusInconsistentHeader, "%s", d.problem);
-  const Status size = xwdpicture::checkImageSize(d.width, d.height);
-  if (size == xwdpicture::statusImageTooLarge)
-    return fail(
-        failure, size,
-        "an image of %u x %u pixels is larger than XWD images are read (%llu a side, %llu pixels)",
-        d.width, d.height, static_cast<unsigned long long>(xwdpicture::maxImageSide),
-        static_cast<unsigned long long>(xwdpicture::maxImagePixels));
-  if (size != statusOk)
-    return fail(failure, size, "an image of %u x %u pixels", d.width, d.height);
-  // The readers need every byte of the image data: a file that ends sooner
-  // cannot be read whole, and costs no pixel memory.
-  uint64_t end = 0;
-  if (__builtin_add_overflow(d.dataOffset, d.dataSize, &end) || d.fileSize < end)
-    return fail(failure, xwdpicture::statusTruncated,
-                "the file ends inside its image data (%llu bytes, %llu needed)",
-                static_cast<unsigned long long>(d.fileSize), static_cast<unsigned long long>(end));
-  return statusOk;
-}
-
-Status loadRows(const XwdModule& module, const char* path, const XwdPictureDescription& d,
-                GdkPixbuf* pixbuf, Failure* failure) {
-  XwdPictureRgbLoad loaded{};
-  const Status status = xwdPictureLoadRgb(module.load, path, &d, gdk_pixbuf_get_pixels(pixbuf),
-                                          uint64_t(gdk_pixbuf_get_rowstride(pixbuf)), &loaded);
-  if (status == xwdpicture::statusTruncated)
-    return fail(failure, status, "the file ends after %u of %u rows", loaded.rowsDelivered,
-                d.height);
-  if (status != statusOk)
-    return fail(failure, status, "the XWD filter module could not read row %u (%s)",
-                loaded.rowsDelivered, xwdpicture::statusName(status).c_str());
-  return statusOk;
+// The library's own line, as every door shows it.
+Status failAs(Failure* failure, const XwdPictureError& error) {
+  return fail(failure, error.status, "%s", error.message);
 }
 
 }  // namespace
@@ -72,33 +24,32 @@ Status decodeXwdPixbuf(const XwdModule& module, const char* path, const DecodeNo
   *pixbuf = nullptr;
   if (module.info == nullptr || module.load == nullptr || path == nullptr)
     return fail(failure, statusNullArgument, "no XWD filter module");
-  XwdPictureDescription description;
-  Status status = describeFile(module, path, &description, failure);
+  XwdPictureError error{};
+  XwdPicture* opened = nullptr;
+  Status status = xwdPictureOpen(&module, path, &opened, &error);
+  const std::unique_ptr<XwdPicture, PictureClose> picture(opened);
+  // Everything that can be told from the header, before any pixel memory.
+  if (status == statusOk)
+    status = xwdPictureCheck(picture.get(), nullptr, &error);
   if (status != statusOk)
-    return status;
-  status = checkDescription(description, failure);
-  if (status == statusOk && notices.size != nullptr) {
+    return failAs(failure, error);
+  const XwdPictureDescription* d = nullptr;
+  xwdPictureGetDescription(picture.get(), &d);
+  if (notices.size != nullptr) {
     // The caller may scale the finished pixbuf; 0 asks for no pixels at all.
-    gint width = gint(description.width), height = gint(description.height);
+    gint width = gint(d->width), height = gint(d->height);
     notices.size(&width, &height, notices.userData);
     if (width == 0 || height == 0)
-      status = fail(failure, pixbufStatusNoPixelsWanted, "no pixels were asked for");
+      return fail(failure, pixbufStatusNoPixelsWanted, "no pixels were asked for");
   }
-  GdkPixbuf* made = nullptr;
-  if (status == statusOk) {
-    made = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, int(description.width),
-                          int(description.height));
-    if (made == nullptr)
-      status = fail(failure, statusNoMemory, "no memory for %u x %u pixels", description.width,
-                    description.height);
-  }
-  if (status == statusOk)
-    status = loadRows(module, path, description, made, failure);
-  xwdPictureDescriptionRelease(&description);
+  GdkPixbuf* made = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, int(d->width), int(d->height));
+  if (made == nullptr)
+    return fail(failure, statusNoMemory, "no memory for %u x %u pixels", d->width, d->height);
+  status = xwdPictureLoadRgb(picture.get(), nullptr, gdk_pixbuf_get_pixels(made),
+                             uint64_t(gdk_pixbuf_get_rowstride(made)), nullptr, &error);
   if (status != statusOk) {
-    if (made != nullptr)
-      g_object_unref(made);
-    return status;
+    g_object_unref(made);
+    return failAs(failure, error);
   }
   if (notices.prepared != nullptr)
     notices.prepared(made, nullptr, notices.userData);

@@ -1,7 +1,6 @@
-// An XWD file read into a GdkPixbuf exactly as xwdtool reads it: fltInfo and
-// the host library's description of the header from one open of the file,
-// then fltLoad with every delivered row turned into RGB straight in the
-// pixbuf's own rows.
+// An XWD file read into a GdkPixbuf through the picture library, as every
+// door reads it: one open file described and checked, then every delivered
+// row turned into RGB straight in the pixbuf's own rows.
 #pragma once
 
 #define GDK_PIXBUF_ENABLE_BACKEND

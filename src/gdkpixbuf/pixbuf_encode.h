@@ -6,15 +6,23 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <cstdint>
+#include <vector>
 #include "loader_errors.h"
-#include "rgb_image.h"
+
 #include "scratch_file.h"
 #include "xwdhost/module_loader.h"
+#include "xwdpicture/picture.h"
 
 namespace xwdpixbuf {
 
-// The pixbuf's pixels as 8-bit RGB rows without padding.
-Status rgbFromPixbuf(const GdkPixbuf* pixbuf, xwdpicture::RgbImage* image, Failure* failure);
+// A pixbuf's pixels as the library takes them: its own rows when it has no
+// alpha, else a composited copy.
+struct PixbufRgb {
+  XwdPictureRgbImage image{};
+  std::vector<uint8_t> composited;
+};
+Status rgbFromPixbuf(const GdkPixbuf* pixbuf, PixbufRgb* rgb, Failure* failure);
 
 // The whole file written into `out`, a scratch file just created.
 Status encodePixbufXwd(const XwdModule& module, const GdkPixbuf* pixbuf, ScratchFile* out,

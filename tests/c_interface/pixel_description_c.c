@@ -5,6 +5,8 @@
 #include <string.h>
 
 #include "xwdhost/host_kernel_reference.h"
+#include "xwdhost/load_scope.h"
+#include "xwdpicture/picture.h"
 #include "xwdpicture/pixel_description.h"
 
 #include "pixel_description_c.h"
@@ -30,11 +32,27 @@ _Static_assert(_Generic(&xwdPictureRowToRgb,
                                    uint64_t*) : 1,
                         default : 0),
                "xwdPictureRowToRgb");
+_Static_assert(_Generic(&xwdPictureOpen,
+                        Status (*)(const XwdModule*, const char*, XwdPicture**,
+                                   XwdPictureError*) : 1,
+                        default : 0),
+               "xwdPictureOpen");
 _Static_assert(_Generic(&xwdPictureLoadRgb,
-                        Status (*)(FltLoadEntry, const char*, const XwdPictureDescription*,
-                                   uint8_t*, uint64_t, XwdPictureRgbLoad*) : 1,
+                        Status (*)(XwdPicture*, const XwdPictureLimits*, uint8_t*, uint64_t,
+                                   XwdPictureLoadResult*, XwdPictureError*) : 1,
                         default : 0),
                "xwdPictureLoadRgb");
+_Static_assert(_Generic(&xwdPictureSaveRgb,
+                        Status (*)(const XwdModule*, const XwdPictureRgbImage*, const char*,
+                                   const XwdPictureSaveOptions*, const XwdPictureLimits*,
+                                   XwdPictureSaveResult*, XwdPictureError*) : 1,
+                        default : 0),
+               "xwdPictureSaveRgb");
+_Static_assert(_Generic(&xwdHostLoadScopeBegin,
+                        Status (*)(FileHandle, const char*, const uint8_t*, uint64_t,
+                                   XwdHostLoadScope**) : 1,
+                        default : 0),
+               "xwdHostLoadScopeBegin");
 _Static_assert(sizeof(XwdPictureColorEntry) == 12, "colormap entries of 12 bytes");
 _Static_assert(XWD_PICTURE_NAME_BYTES == 256 && XWD_PICTURE_PROBLEM_BYTES == 192 &&
                    XWD_PICTURE_MAX_COLORS == 65536,
@@ -43,6 +61,7 @@ _Static_assert(XWD_PICTURE_NAME_BYTES == 256 && XWD_PICTURE_PROBLEM_BYTES == 192
 static int codesAsDocumented(void) {
   int failures = 0;
   failures += xwdPictureStatusTruncated != -103 || xwdPictureStatusInconsistentHeader != -105;
+  failures += xwdPictureStatusImageTooLarge != -101 || xwdPictureStatusFileChanged != -108;
   failures += xwdPictureLayoutXYBitmap != 0 || xwdPictureLayoutXYPixmap != 1 ||
               xwdPictureLayoutZPixmap != 2;
   failures += xwdPictureStaticGray != 0 || xwdPictureGrayScale != 1 || xwdPictureStaticColor != 2;
@@ -93,4 +112,25 @@ static int describeAndConvert(const char* path) {
 
 int xwdPixelDescriptionCFailures(const char* path) {
   return codesAsDocumented() + describeAndConvert(path);
+}
+
+/* The same file opened, checked and loaded through the picture library, as
+   the README's example host does. */
+int xwdPictureCFailures(const XwdModule* module, const char* path) {
+  int failures = 0;
+  XwdPicture* picture = NULL;
+  XwdPictureError error;
+  uint8_t rgb[6] = {0, 0, 0, 0, 0, 0};
+  XwdPictureLoadResult result;
+  char text[64];
+  failures += xwdPictureOpen(module, path, &picture, &error) != statusOk;
+  if (picture == NULL)
+    return failures + 100;
+  failures += xwdPictureCheck(picture, NULL, &error) != statusOk || error.message[0] != '\0';
+  failures += xwdPictureLoadRgb(picture, NULL, rgb, 6, &result, &error) != statusOk;
+  failures += rgb[0] != 0xFF || rgb[1] != 0 || rgb[4] != 0xFF || result.rowsDelivered != 1;
+  failures += xwdPictureClose(picture) != statusOk;
+  failures += xwdPictureStatusText(statusBadFormat, text, sizeof text) != statusOk;
+  failures += strcmp(text, "bad format (-9)") != 0;
+  return failures;
 }

@@ -22,10 +22,11 @@ file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 
 run("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-foreach(installed lib/libxwdfilter.so lib/libxwdhost.so lib/libxwdloader.a
+foreach(installed lib/libxwdfilter.so lib/libxwdhost.so lib/libxwdpicture.so lib/libxwdloader.a
         include/xwdfilter/xwdfilter.h include/xwdfilter/host_records.h
         include/xwdhost/host_kernel_reference.h include/xwdhost/module_loader.h
-        include/xwdpicture/pixel_description.h
+        include/xwdhost/load_scope.h include/xwdpicture/pixel_description.h
+        include/xwdpicture/picture.h include/xwdpicture/picture_status.h
         lib/cmake/xwdfilter/xwdfilterConfig.cmake)
   if(NOT EXISTS ${prefix}/${installed})
     message(FATAL_ERROR "install test: ${installed} was not installed")

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "module_under_test.h"
-#include "xwd_decode.h"
+#include "xwd_read.h"
 
 namespace interop {
 
@@ -159,9 +159,9 @@ const char* readerName(Reader reader) {
 ReadResult readXwd(Reader reader, const std::string& path, const TempDir& scratch) {
   ReadResult result;
   if (reader == Reader::module) {
-    xwdpicture::XwdInfo info;
-    result.status = xwdpicture::decodeXwd(testmodule::module(), path.c_str(), &result.image, &info,
-                                          &result.report);
+    xwdtool::XwdInfo info;
+    result.status = xwdtool::decodeXwd(testmodule::module(), path.c_str(), &result.image, &info,
+                                       &result.report);
     result.header = info.pixels;
     if (result.status != statusOk) {
       result.image = RgbImage{};

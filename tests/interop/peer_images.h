@@ -9,7 +9,7 @@
 #include "peer_programs.h"
 #include "pnm_io.h"
 #include "rgb_image.h"
-#include "xwd_decode.h"
+#include "xwd_read.h"
 
 namespace interop {
 
@@ -59,7 +59,7 @@ struct ReadResult {
   std::string error;   // the reader's complaint
   // Reader::module only: what the header says, and what the decode met.
   XwdPictureDescription header{};  // without its colormap
-  xwdpicture::XwdDecodeReport report;
+  xwdtool::XwdDecodeReport report;
 };
 
 // Reads the XWD file at `path` with `reader`, through a Netpbm file in `scratch`.

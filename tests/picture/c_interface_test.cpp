@@ -1,9 +1,10 @@
-// The pixel description header compiled as strict C11 and used from C.
+// The picture library's headers compiled as strict C11 and used from C.
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "host_test_support.h"
+#include "module_under_test.h"
 #include "pixel_description_c.h"
 #include "x_image_writer.h"
 
@@ -23,4 +24,5 @@ TEST(PixelDescriptionFromC, DescribesAndConverts) {
   const std::string path = dir.file("c.xwd");
   hosttest::writeFile(path, ximage::x11File(image));
   EXPECT_EQ(xwdPixelDescriptionCFailures(path.c_str()), 0);
+  EXPECT_EQ(xwdPictureCFailures(&testmodule::module(), path.c_str()), 0);
 }

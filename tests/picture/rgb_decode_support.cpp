@@ -23,15 +23,19 @@ Decoded decode(const std::vector<uint8_t>& file) {
   if (out.describe != statusOk)
     return out;
   out.problem = description.problem;
+  out.problemStatus = description.problemStatus;
   out.notes = description.notes;
   const uint64_t stride = uint64_t(description.width) * 3;
   // Large images only come with headers the load refuses; an empty one still
   // gets a buffer, so that the load answers the header and not the pointer.
   const uint64_t size = stride * description.height;
   out.rgb.assign(size > 0 && size <= (uint64_t{1} << 26) ? size_t(size) : 3, 0xEE);
-  XwdPictureRgbLoad result{};
-  out.load = xwdPictureLoadRgb(testmodule::module().load, name.c_str(), &description,
-                               out.rgb.data(), stride, &result);
+  XwdPictureLoadResult result{};
+  XwdPicture* picture = nullptr;
+  out.load = xwdPictureOpen(&testmodule::module(), name.c_str(), &picture, nullptr);
+  if (out.load == statusOk)
+    out.load = xwdPictureLoadRgb(picture, nullptr, out.rgb.data(), stride, &result, nullptr);
+  xwdPictureClose(picture);
   out.undescribed = result.undescribedPixels;
   out.rows = result.rowsDelivered;
   xwdPictureDescriptionRelease(&description);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "xwdpicture/pixel_description.h"
+#include "xwdpicture/picture.h"
 
 namespace rgbtest {
 
@@ -16,6 +16,7 @@ struct Decoded {
   Status describe = 0;
   Status load = 0;  // not run (0) when the description failed
   std::string problem;
+  Status problemStatus = 0;
   uint32_t notes = 0;
   std::vector<uint8_t> rgb;  // width x height x 3, 0xEE where nothing landed
   uint64_t undescribed = 0;

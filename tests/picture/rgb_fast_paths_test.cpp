@@ -324,6 +324,9 @@ TEST_P(RgbFastPaths, MatchThePerPixelRules) {
       ASSERT_STATUS(described, statusOk);
       ASSERT_STREQ(description.problem, "");
       ASSERT_EQ(description.deliveredRowBytes, deliveredLength(c, width));
+      // Rows made up here, not read: a header without its image data stands
+      // for a stream, whose length the converter cannot hold it against.
+      description.fileSize = UINT64_MAX;
       XwdPictureRgbConverter* converter = nullptr;
       ASSERT_STATUS(xwdPictureRgbConverterCreate(&description, &palette, &converter), statusOk);
       for (int r = 0; r < 3; ++r) {

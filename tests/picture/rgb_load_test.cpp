@@ -34,8 +34,19 @@ struct Described {
     hkClose(handle);
   }
   ~Described() { xwdPictureDescriptionRelease(&d); }
-  Status load(uint8_t* rgb, uint64_t stride, XwdPictureRgbLoad* result) const {
-    return xwdPictureLoadRgb(testmodule::module().load, path.c_str(), &d, rgb, stride, result);
+  // Through the picture library, with the module's load or one standing in for it.
+  Status load(uint8_t* rgb, uint64_t stride, XwdPictureLoadResult* result,
+              FltLoadEntry entry = nullptr) const {
+    XwdModule module = testmodule::module();
+    if (entry != nullptr)
+      module.load = entry;
+    XwdPicture* picture = nullptr;
+    Status opened = xwdPictureOpen(&module, path.c_str(), &picture, nullptr);
+    if (opened != statusOk)
+      return opened;
+    const Status loaded = xwdPictureLoadRgb(picture, nullptr, rgb, stride, result, nullptr);
+    xwdPictureClose(picture);
+    return loaded;
   }
 };
 
@@ -153,7 +164,7 @@ TEST(RgbLoad, RowsLandAtTheStrideAndTotalsCoverAllRows) {
   ASSERT_STATUS(file.status, statusOk);
   const uint64_t stride = 13;
   bytes rgb(stride * 3, 0xEE);
-  XwdPictureRgbLoad result{99, 99};
+  XwdPictureLoadResult result{99, 99};
   ASSERT_STATUS(file.load(rgb.data(), stride, &result), statusOk);
   EXPECT_EQ(result.rowsDelivered, 3u);
   EXPECT_EQ(result.undescribedPixels, 3u);
@@ -168,7 +179,8 @@ TEST(RgbLoad, RowsLandAtTheStrideAndTotalsCoverAllRows) {
   EXPECT_STATUS(file.load(rgb.data(), 9, nullptr), statusOk);
 }
 
-// Cut files: the module reports them, and the rows it delivered stay converted.
+// Cut files are refused before a row is read, with nothing converted; a
+// header the module refuses likewise.
 TEST(RgbLoad, ShortFilesAndFailedLoads) {
   struct Case {
     const char* what;
@@ -184,8 +196,6 @@ TEST(RgbLoad, ShortFilesAndFailedLoads) {
   v6Cut.resize(40 + 2 * 4 + 3);
   bytes v6NoRow = ximage::x10File(v6);
   v6NoRow.resize(40 + 3);
-  ximage::Image6 noPalette = v6;
-  noPalette.displayType = 4;
   ximage::Image v7;
   v7.width = 4;
   v7.height = 4;
@@ -199,19 +209,17 @@ TEST(RgbLoad, ShortFilesAndFailedLoads) {
   bytes v7PlanesCut = ximage::x11File(v7Planes);
   v7PlanesCut.resize(v7PlanesCut.size() - 2);
   const Case cases[] = {
-      {"version 6 cut inside row 2", v6Cut, statusReadFailed, 2},
-      {"version 6 cut inside row 0", v6NoRow, statusReadFailed, 0},
-      {"version 6 without colormap, display_type 4", ximage::x10File(noPalette), statusBadFormat,
-       0},
-      {"version 7 cut inside row 3", v7Cut, statusReadFailed, 3},
-      {"version 7 planes cut inside the last", v7PlanesCut, statusReadFailed, 3},
+      {"version 6 cut inside row 2", v6Cut, xwdPictureStatusTruncated, 0},
+      {"version 6 cut inside row 0", v6NoRow, xwdPictureStatusTruncated, 0},
+      {"version 7 cut inside row 3", v7Cut, xwdPictureStatusTruncated, 0},
+      {"version 7 planes cut inside the last", v7PlanesCut, xwdPictureStatusTruncated, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Described file(c.file);
     ASSERT_STATUS(file.status, statusOk);
     bytes rgb(4 * 3 * 4, 0xEE);
-    XwdPictureRgbLoad result{};
+    XwdPictureLoadResult result{};
     EXPECT_STATUS(file.load(rgb.data(), 12, &result), c.status);
     EXPECT_EQ(result.rowsDelivered, c.rows);
     // Delivered rows are converted; the others keep what they held.
@@ -221,8 +229,9 @@ TEST(RgbLoad, ShortFilesAndFailedLoads) {
 }
 
 // Loads that stand in for a module: they deliver rows of 4 grey pixels
-// through the request's callback as a reader does.
-Status deliverRows(LoadRequest* request, int32_t count, int32_t firstIndex) {
+// through the request's callback from a block of the host kernel's, as a
+// reader does.
+Status deliverRows(LoadRequest* request, int32_t count, int32_t firstIndex, uint64_t rowBytes = 4) {
   RowCallback callback;
   uint64_t userData, hostContext;
   HostBitmap* bitmap;
@@ -230,13 +239,16 @@ Status deliverRows(LoadRequest* request, int32_t count, int32_t firstIndex) {
   XWD_GET_FIELD(&userData, request, LoadRequest, userData);
   XWD_GET_FIELD(&hostContext, request, LoadRequest, hostContext);
   XWD_GET_FIELD(&bitmap, request, LoadRequest, bitmap);
-  const uint8_t row[4] = {0x10, 0x20, 0x30, 0x40};
-  for (int32_t i = 0; i < count; ++i) {
-    Status status = callback(hostContext, bitmap, row, rowFlagsBase, firstIndex + i, 1, userData);
-    if (status != statusOk)
-      return status;
-  }
-  return statusOk;
+  auto* row = static_cast<uint8_t*>(hkAlloc(1, rowBytes, __LINE__, u"rgb_load_test.cpp"));
+  if (row == nullptr)
+    return statusNoMemory;
+  const uint8_t pixels[4] = {0x10, 0x20, 0x30, 0x40};
+  std::memcpy(row, pixels, rowBytes < 4 ? size_t(rowBytes) : 4);
+  Status status = statusOk;
+  for (int32_t i = 0; i < count && status == statusOk; ++i)
+    status = callback(hostContext, bitmap, row, rowFlagsBase, firstIndex + i, 1, userData);
+  hkFree(row, __LINE__, u"rgb_load_test.cpp");
+  return status;
 }
 Status twoRowsThenSuccess(LoadRequest* request) {
   return deliverRows(request, 2, 0);
@@ -247,6 +259,20 @@ Status oneRowThenOwnFailure(LoadRequest* request) {
 }
 Status rowPastTheEnd(LoadRequest* request) {
   return deliverRows(request, 1, 4);
+}
+Status shortRow(LoadRequest* request) {
+  return deliverRows(request, 1, 0, 3);
+}
+Status rowFromElsewhere(LoadRequest* request) {
+  RowCallback callback;
+  uint64_t userData, hostContext;
+  HostBitmap* bitmap;
+  XWD_GET_FIELD(&callback, request, LoadRequest, rowCallback);
+  XWD_GET_FIELD(&userData, request, LoadRequest, userData);
+  XWD_GET_FIELD(&hostContext, request, LoadRequest, hostContext);
+  XWD_GET_FIELD(&bitmap, request, LoadRequest, bitmap);
+  const uint8_t row[4] = {0x10, 0x20, 0x30, 0x40};
+  return callback(hostContext, bitmap, row, rowFlagsBase, 0, 1, userData);
 }
 
 TEST(RgbLoad, WhatTheLoadEndsWith) {
@@ -267,13 +293,16 @@ TEST(RgbLoad, WhatTheLoadEndsWith) {
       {"success with rows missing", twoRowsThenSuccess, xwdPictureStatusTruncated, 2},
       {"the module's own failure", oneRowThenOwnFailure, -42, 1},
       {"a row outside the image", rowPastTheEnd, statusBadFormat, 0},
+      // Rows the converter would read past: refused before a byte is read.
+      {"a row shorter than the header gives", shortRow, xwdPictureStatusInconsistentHeader, 0},
+      {"a row in no block of the module's", rowFromElsewhere, xwdPictureStatusInconsistentHeader,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     bytes rgb(4 * 12, 0xEE);
-    XwdPictureRgbLoad result{};
-    EXPECT_STATUS(xwdPictureLoadRgb(c.load, file.path.c_str(), &file.d, rgb.data(), 12, &result),
-                  c.status);
+    XwdPictureLoadResult result{};
+    EXPECT_STATUS(file.load(rgb.data(), 12, &result, c.load), c.status);
     EXPECT_EQ(result.rowsDelivered, c.rows);
     for (uint32_t y = 0; y < 4; ++y)
       EXPECT_EQ(rgb[12 * y + 9], y < c.rows ? 0x40 : 0xEE) << "row " << y;
@@ -288,25 +317,29 @@ TEST(RgbLoad, ArgumentsRefused) {
   const Described file(ximage::x11File(image));
   ASSERT_STATUS(file.status, statusOk);
   bytes rgb(12, 0xEE);
-  XwdPictureRgbLoad result{};
-  FltLoadEntry load = testmodule::module().load;
-  EXPECT_STATUS(xwdPictureLoadRgb(nullptr, file.path.c_str(), &file.d, rgb.data(), 12, &result),
+  XwdPictureLoadResult result{};
+  const XwdModule& module = testmodule::module();
+  XwdPicture* picture = nullptr;
+  XwdPictureError error{};
+  EXPECT_STATUS(xwdPictureOpen(nullptr, file.path.c_str(), &picture, &error), statusNullArgument);
+  EXPECT_STATUS(xwdPictureOpen(&module, nullptr, &picture, &error), statusNullArgument);
+  EXPECT_STATUS(xwdPictureOpen(&module, file.path.c_str(), nullptr, &error), statusNullArgument);
+  // The file that is not there, with the reason.
+  EXPECT_STATUS(xwdPictureOpen(&module, file.dir.file("missing.xwd").c_str(), &picture, &error),
+                statusOpenFailed);
+  EXPECT_EQ(picture, nullptr);
+  EXPECT_STREQ(error.message, "the file cannot be opened");
+  ASSERT_STATUS(xwdPictureOpen(&module, file.path.c_str(), &picture, &error), statusOk);
+  EXPECT_STATUS(xwdPictureLoadRgb(nullptr, nullptr, rgb.data(), 12, &result, &error),
                 statusNullArgument);
-  EXPECT_STATUS(xwdPictureLoadRgb(load, nullptr, &file.d, rgb.data(), 12, &result),
-                statusNullArgument);
-  EXPECT_STATUS(xwdPictureLoadRgb(load, file.path.c_str(), nullptr, rgb.data(), 12, &result),
-                statusNullArgument);
-  EXPECT_STATUS(xwdPictureLoadRgb(load, file.path.c_str(), &file.d, nullptr, 12, &result),
+  EXPECT_STATUS(xwdPictureLoadRgb(picture, nullptr, nullptr, 12, &result, &error),
                 statusNullArgument);
   // A stride shorter than a row of RGB.
-  EXPECT_STATUS(xwdPictureLoadRgb(load, file.path.c_str(), &file.d, rgb.data(), 11, &result),
+  EXPECT_STATUS(xwdPictureLoadRgb(picture, nullptr, rgb.data(), 11, &result, &error),
                 statusBadFormat);
+  EXPECT_STREQ(error.message, "rows of 11 bytes cannot hold 4 pixels of RGB");
   EXPECT_EQ(testdump::hex(rgb), testdump::hex(bytes(12, 0xEE)));
-  // The module's own refusal of a file that is not there.
-  EXPECT_STATUS(xwdPictureLoadRgb(load, file.dir.file("missing.xwd").c_str(), &file.d, rgb.data(),
-                                  12, &result),
-                statusOpenFailed);
-  EXPECT_EQ(result.rowsDelivered, 0u);
+  xwdPictureClose(picture);
 }
 
 // A converter used on its own, on rows laid out as the module delivers them.

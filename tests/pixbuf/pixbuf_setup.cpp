@@ -8,7 +8,7 @@
 
 #include "child_process.h"
 #include "module_under_test.h"
-#include "xwd_decode.h"
+#include "xwd_read.h"
 
 namespace pixbuftest {
 
@@ -146,8 +146,8 @@ PixbufRead readWithPixbufLoader(const std::string& path, size_t chunk, const std
 
 ToolRead readWithTool(const std::string& path) {
   ToolRead read;
-  xwdpicture::XwdInfo info;
-  read.status = xwdpicture::decodeXwd(testmodule::module(), path.c_str(), &read.image, &info);
+  xwdtool::XwdInfo info;
+  read.status = xwdtool::decodeXwd(testmodule::module(), path.c_str(), &read.image, &info);
   return read;
 }
 

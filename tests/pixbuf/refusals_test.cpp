@@ -145,14 +145,16 @@ const RefusalCase refusalCases[] = {
        bytes.resize(60);
        return bytes;
      },
-     GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "header cannot be read"},
+     GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "the file ends inside its header"},
     {"CutInsideItsLastRow",
      [] {
        std::vector<uint8_t> bytes = version7File();
        bytes.pop_back();
        return bytes;
      },
-     GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "ends inside its image data (155 bytes, 156 needed)"},
+     GDK_PIXBUF_ERROR_CORRUPT_IMAGE,
+     "too short to hold its image: its header and colormap take 148 bytes and its image data "
+     "8, the file has 155"},
     // 64 MiB of pixels promised by a file of 100 bytes: refused before any
     // pixel memory is taken.
     {"PromisesMoreThanItHolds",
@@ -170,13 +172,15 @@ const RefusalCase refusalCases[] = {
                         .blue_mask = 0xFF};
        return withFields(fields, 0);
      },
-     GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "ends inside its image data"},
+     GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "too short to hold its image"},
     {"LargerThanAnyScreen",
      [] {
        X11Fields fields{.pixmap_width = 65535, .pixmap_height = 65535, .bytes_per_line = 65535};
        return withFields(fields, 0);
      },
-     GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "larger than XWD images are read"},
+     GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY,
+     "an image of 65535 x 65535 pixels is beyond the limits of 65535 x 65535 and 134217728 "
+     "pixels"},
 };
 
 class Refusal : public PixbufTest, public testing::WithParamInterface<RefusalCase> {};

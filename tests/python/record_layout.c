@@ -5,7 +5,7 @@
 #include <stdio.h>
 
 #include "xwdfilter/xwdfilter.h"
-#include "xwdpicture/pixel_description.h"
+#include "xwdpicture/picture.h"
 
 #define FIELD(Record, field)                                                         \
   printf("%s\"" #field "\": [%zu, %zu]", first ? "" : ", ", offsetof(Record, field), \
@@ -21,44 +21,30 @@ int main(void) {
   int records = 0;
   int first = 1;
   printf("{");
-  BEGIN(ColorQuad);
-  FIELD(ColorQuad, blue);
-  FIELD(ColorQuad, green);
-  FIELD(ColorQuad, red);
-  FIELD(ColorQuad, reserved);
+  BEGIN(XwdModule);
+  FIELD(XwdModule, handle);
+  FIELD(XwdModule, info);
+  FIELD(XwdModule, load);
+  FIELD(XwdModule, save);
+  FIELD(XwdModule, vraxLoad);
   END();
-  BEGIN(ImageFileInfo);
-  FIELD(ImageFileInfo, formatCode);
-  FIELD(ImageFileInfo, width);
-  FIELD(ImageFileInfo, height);
-  FIELD(ImageFileInfo, bitsPerPixel);
-  FIELD(ImageFileInfo, dataSize);
-  FIELD(ImageFileInfo, compression);
-  FIELD(ImageFileInfo, infoValueA);
-  FIELD(ImageFileInfo, infoValueB);
+  BEGIN(XwdPictureError);
+  FIELD(XwdPictureError, status);
+  FIELD(XwdPictureError, message);
   END();
-  BEGIN(InfoRequest);
-  FIELD(InfoRequest, file);
-  FIELD(InfoRequest, info);
+  BEGIN(XwdPictureLimits);
+  FIELD(XwdPictureLimits, maxWidth);
+  FIELD(XwdPictureLimits, maxHeight);
+  FIELD(XwdPictureLimits, maxPixels);
+  FIELD(XwdPictureLimits, maxBytes);
   END();
-  BEGIN(LoadRequest);
-  FIELD(LoadRequest, fileName);
-  FIELD(LoadRequest, bitmap);
-  FIELD(LoadRequest, rowCallback);
-  FIELD(LoadRequest, userData);
-  FIELD(LoadRequest, hostContext);
-  END();
-  BEGIN(SaveRequest);
-  FIELD(SaveRequest, fileName);
-  FIELD(SaveRequest, bitmap);
-  FIELD(SaveRequest, bitsPerPixel);
-  FIELD(SaveRequest, formatCode);
-  FIELD(SaveRequest, flags);
-  FIELD(SaveRequest, convertParamA);
-  FIELD(SaveRequest, convertParamB);
-  FIELD(SaveRequest, prepareSave);
-  FIELD(SaveRequest, finishSave);
-  FIELD(SaveRequest, fetchSaveRow);
+  BEGIN(XwdPictureInfo);
+  FIELD(XwdPictureInfo, formatCode);
+  FIELD(XwdPictureInfo, width);
+  FIELD(XwdPictureInfo, height);
+  FIELD(XwdPictureInfo, bitsPerPixel);
+  FIELD(XwdPictureInfo, dataSize);
+  FIELD(XwdPictureInfo, compression);
   END();
   BEGIN(XwdPictureColorEntry);
   FIELD(XwdPictureColorEntry, pixel);
@@ -97,10 +83,40 @@ int main(void) {
   FIELD(XwdPictureDescription, colors);
   FIELD(XwdPictureDescription, windowName);
   FIELD(XwdPictureDescription, problem);
+  FIELD(XwdPictureDescription, problemStatus);
   END();
-  BEGIN(XwdPictureRgbLoad);
-  FIELD(XwdPictureRgbLoad, undescribedPixels);
-  FIELD(XwdPictureRgbLoad, rowsDelivered);
+  BEGIN(XwdPictureLoadResult);
+  FIELD(XwdPictureLoadResult, undescribedPixels);
+  FIELD(XwdPictureLoadResult, rowsDelivered);
+  FIELD(XwdPictureLoadResult, notes);
+  END();
+  BEGIN(XwdPictureValueColours);
+  FIELD(XwdPictureValueColours, rgb);
+  FIELD(XwdPictureValueColours, undescribed);
+  END();
+  BEGIN(XwdPictureRgbImage);
+  FIELD(XwdPictureRgbImage, width);
+  FIELD(XwdPictureRgbImage, height);
+  FIELD(XwdPictureRgbImage, stride);
+  FIELD(XwdPictureRgbImage, rgb);
+  END();
+  BEGIN(XwdPictureValueImage);
+  FIELD(XwdPictureValueImage, width);
+  FIELD(XwdPictureValueImage, height);
+  FIELD(XwdPictureValueImage, stride);
+  FIELD(XwdPictureValueImage, values);
+  FIELD(XwdPictureValueImage, colourCount);
+  FIELD(XwdPictureValueImage, colours);
+  END();
+  BEGIN(XwdPictureSaveOptions);
+  FIELD(XwdPictureSaveOptions, formatCode);
+  FIELD(XwdPictureSaveOptions, bitsPerPixel);
+  FIELD(XwdPictureSaveOptions, dither);
+  END();
+  BEGIN(XwdPictureSaveResult);
+  FIELD(XwdPictureSaveResult, bitsPerPixel);
+  FIELD(XwdPictureSaveResult, losses);
+  FIELD(XwdPictureSaveResult, lossText);
   END();
   printf("}\n");
   return 0;

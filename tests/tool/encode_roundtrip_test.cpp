@@ -13,8 +13,8 @@
 #include "palette_quantize.h"
 #include "rgb565.h"
 #include "tool_runner.h"
-#include "xwd_decode.h"
 #include "xwd_encode.h"
+#include "xwd_read.h"
 
 namespace {
 
@@ -69,9 +69,8 @@ TEST_P(RoundTrip, GivesBackTheImageExactly) {
       ASSERT_STATUS(xwdpicture::encodeXwd(testmodule::module(), image, path.c_str(), options),
                     statusOk);
       RgbImage back;
-      xwdpicture::XwdInfo info;
-      ASSERT_STATUS(xwdpicture::decodeXwd(testmodule::module(), path.c_str(), &back, &info),
-                    statusOk)
+      xwdtool::XwdInfo info;
+      ASSERT_STATUS(xwdtool::decodeXwd(testmodule::module(), path.c_str(), &back, &info), statusOk)
           << "width " << width;
       EXPECT_EQ(info.formatCode, c.formatCode == formatX11Dump ? formatX11Dump : formatX10Dump);
       EXPECT_EQ(info.bitsPerPixel, c.bits);
@@ -141,8 +140,7 @@ TEST(LossyDepths, StayCloseToTheImage) {
     ASSERT_STATUS(xwdpicture::encodeXwd(testmodule::module(), image, path.c_str(), options),
                   statusOk);
     RgbImage back;
-    ASSERT_STATUS(xwdpicture::decodeXwd(testmodule::module(), path.c_str(), &back, nullptr),
-                  statusOk);
+    ASSERT_STATUS(xwdtool::decodeXwd(testmodule::module(), path.c_str(), &back, nullptr), statusOk);
     ASSERT_EQ(back.rgb.size(), image.rgb.size());
     std::vector<uint32_t> distinct;
     xwdpicture::distinctColors(back, 1u << 20, &distinct);

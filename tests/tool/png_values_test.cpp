@@ -16,8 +16,7 @@
 #include "module_under_test.h"
 #include "png_io.h"
 #include "tool_runner.h"
-#include "xwd_decode.h"
-#include "xwd_values.h"
+#include "xwd_read.h"
 
 namespace {
 
@@ -77,7 +76,7 @@ std::vector<std::vector<uint8_t>> colormap(uint32_t count,
 }
 
 std::string writeBoth(const std::string& path, const std::string& out, bool values,
-                      xwdpicture::XwdDecodeReport* report, Status* decoded) {
+                      xwdtool::XwdDecodeReport* report, Status* decoded) {
   std::FILE* file = std::fopen(out.c_str(), "wb");
   if (file == nullptr)
     return "cannot create " + out;
@@ -85,16 +84,15 @@ std::string writeBoth(const std::string& path, const std::string& out, bool valu
   options.bandBytes = 700;  // several bands even for small images
   Status status = statusOk;
   if (values) {
-    xwdpicture::XwdValueImage image;
+    xwdtool::XwdValueImage image;
     status = *decoded =
-        xwdpicture::decodeXwdValues(testmodule::module(), path.c_str(), &image, report);
+        xwdtool::decodeXwdValues(testmodule::module(), path.c_str(), &image, report);
     if (status == statusOk)
       status = xwdtool::writePngValues(file, image, nullptr, options);
-    xwdpicture::xwdValueImageRelease(&image);
   } else {
     xwdpicture::RgbImage image;
     status = *decoded =
-        xwdpicture::decodeXwd(testmodule::module(), path.c_str(), &image, nullptr, report);
+        xwdtool::decodeXwd(testmodule::module(), path.c_str(), &image, nullptr, report);
     if (status == statusOk)
       status = xwdtool::writePng(file, image, nullptr, options);
   }
@@ -108,7 +106,7 @@ TEST_P(PngValues, WriteTheFileTheRgbDecodeWrites) {
   tooltest::ScratchDir dir;
   const std::string path = dir.path("in.xwd");
   tooltest::writeFile(path, dumpFile(GetParam()));
-  xwdpicture::XwdDecodeReport fromRgb, fromValues;
+  xwdtool::XwdDecodeReport fromRgb, fromValues;
   Status rgbStatus = 0, valueStatus = 0;
   ASSERT_EQ(writeBoth(path, dir.path("rgb.png"), false, &fromRgb, &rgbStatus), "");
   ASSERT_EQ(writeBoth(path, dir.path("values.png"), true, &fromValues, &valueStatus), "");
@@ -170,16 +168,16 @@ INSTANTIATE_TEST_SUITE_P(
 // Files of other shapes go the RGB way: the values decode refuses them.
 TEST(PngValuesRefusal, OtherDepthsAndCutFilesAreLeftToTheRgbDecode) {
   tooltest::ScratchDir dir;
-  xwdpicture::XwdValueImage image;
+  xwdtool::XwdValueImage image;
   ValueCase wide{"", shape(8, 2, 4), {}, [](uint32_t x, uint32_t) { return uint8_t(x); }};
   wide.fields.bits_per_pixel = 16;
   wide.fields.pixmap_depth = 16;
   std::vector<uint8_t> bytes = dumpFile(wide);
   bytes.resize(bytes.size() + 16);  // 16-bit rows are twice as long
   tooltest::writeFile(dir.path("wide.xwd"), bytes);
-  EXPECT_STATUS(xwdpicture::decodeXwdValues(testmodule::module(), dir.path("wide.xwd").c_str(),
-                                            &image, nullptr),
-                statusFormatUnsupported);
+  EXPECT_STATUS(
+      xwdtool::decodeXwdValues(testmodule::module(), dir.path("wide.xwd").c_str(), &image, nullptr),
+      statusFormatUnsupported);
 
   // Rows as long as the width, but of 4-bit pixels: two a byte.
   ValueCase nibbles{"", shape(16, 2, 3), colormap(16, [](uint32_t k) { return k * 0x111111; }),
@@ -187,8 +185,8 @@ TEST(PngValuesRefusal, OtherDepthsAndCutFilesAreLeftToTheRgbDecode) {
   nibbles.fields.bits_per_pixel = 4;
   nibbles.fields.pixmap_depth = 4;
   tooltest::writeFile(dir.path("nibbles.xwd"), dumpFile(nibbles));
-  EXPECT_STATUS(xwdpicture::decodeXwdValues(testmodule::module(), dir.path("nibbles.xwd").c_str(),
-                                            &image, nullptr),
+  EXPECT_STATUS(xwdtool::decodeXwdValues(testmodule::module(), dir.path("nibbles.xwd").c_str(),
+                                         &image, nullptr),
                 statusFormatUnsupported);
 
   ValueCase cut{"", shape(30, 20, 3), colormap(4, [](uint32_t k) { return k * 0x404040; }),
@@ -196,10 +194,10 @@ TEST(PngValuesRefusal, OtherDepthsAndCutFilesAreLeftToTheRgbDecode) {
   bytes = dumpFile(cut);
   bytes.resize(bytes.size() - 45);  // a row and a half short
   tooltest::writeFile(dir.path("cut.xwd"), bytes);
-  EXPECT_STATUS_NE(xwdpicture::decodeXwdValues(testmodule::module(), dir.path("cut.xwd").c_str(),
-                                               &image, nullptr),
-                   statusOk);
-  EXPECT_EQ(image.bitmap, nullptr);
+  EXPECT_STATUS_NE(
+      xwdtool::decodeXwdValues(testmodule::module(), dir.path("cut.xwd").c_str(), &image, nullptr),
+      statusOk);
+  EXPECT_TRUE(image.values.empty());
 }
 
 }  // namespace

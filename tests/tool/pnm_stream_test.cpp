@@ -27,7 +27,7 @@
 #include "safe_output.h"
 #include "tool_fixtures.h"
 #include "tool_runner.h"
-#include "xwd_decode.h"
+#include "xwd_read.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ TEST_P(PnmStream, WritesTheFileTheWholeImageWrites) {
   const std::string in = dir.path("in.xwd");
   tooltest::writeFile(in, GetParam().file());
   xwdpicture::RgbImage image;
-  ASSERT_STATUS(xwdpicture::decodeXwd(testmodule::module(), in.c_str(), &image, nullptr), statusOk);
+  ASSERT_STATUS(xwdtool::decodeXwd(testmodule::module(), in.c_str(), &image, nullptr), statusOk);
   for (const char* extension : {"ppm", "pam"}) {
     const std::string whole = dir.path(std::string("whole.") + extension);
     std::FILE* file = std::fopen(whole.c_str(), "wb");
@@ -248,7 +248,7 @@ Status streamInto(const std::string& in, xwdtool::PnmKind kind, size_t chunkByte
   counted->stream.kind = kind;
   counted->stream.chunkBytes = chunkBytes;
   Status status =
-      xwdpicture::decodeXwdRows(testmodule::module(), in.c_str(), startCounted, countRow, counted);
+      xwdtool::decodeXwdRows(testmodule::module(), in.c_str(), startCounted, countRow, counted);
   status = xwdtool::endPnmStream(&counted->stream, status);
   if (status == statusOk)
     return xwdtool::safeOutputCommit(&counted->context, &counted->stream.safe);

@@ -89,7 +89,9 @@ TEST(ToolBatch, EndsWithASummaryThatQuietLeavesOut) {
   std::vector<std::string> args{"convert", "-o", dir.path("out")};
   args.insert(args.end(), inputs.begin(), inputs.end());
   const std::string failure =
-      "xwdtool: " + dir.path("bad.xwd") + ": not a readable XWD file: bad format (-9)\n";
+      "xwdtool: " + dir.path("bad.xwd") +
+      ": not an XWD file: the header is neither version 7 nor version 6: not an image "
+      "(-102)\n";
   const std::string warning = "xwdtool: warning: " + dir.path("odd.xwd") +
                               ": a colour visual without colormap: pixel values shown as grey "
                               "levels\n";

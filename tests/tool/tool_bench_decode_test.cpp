@@ -5,6 +5,7 @@
 #include "bench_decode.h"
 #include "dump_bytes.h"
 #include "expect_status.h"
+#include "module_under_test.h"
 #include "tool_runner.h"
 
 namespace {
@@ -37,7 +38,9 @@ TEST(ToolBenchDecode, RowLengthFollowsTheLayout) {
   for (const LayoutCase& c : layoutCases()) {
     tooltest::writeFile(dir.path(c.name), c.header);
     uint64_t length = 0;
-    EXPECT_STATUS(xwdtool::deliveredRowLength(dir.path(c.name).c_str(), &length), statusOk)
+    EXPECT_STATUS(
+        xwdtool::deliveredRowLength(testmodule::module(), dir.path(c.name).c_str(), &length),
+        statusOk)
         << c.name;
     EXPECT_EQ(length, c.rowLength) << c.name;
   }

@@ -255,7 +255,9 @@ TEST_P(ToolBadInput, FailsCleanlyWithoutOutput) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ToolBadInput,
     testing::Values(
-        BadInput{"not_an_image", text("#!/bin/sh\necho hello\n"), "bad format (-9)"},
+        BadInput{"not_an_image", text("#!/bin/sh\necho hello\n"),
+                 "not an XWD file: the header is neither version 7 nor version 6: not an image "
+                 "(-102)"},
         BadInput{"xwd_cut_in_its_rows", cut(validXwd(), 104),
                  "too short to hold its image: its header and colormap take 100 bytes and its "
                  "image data 8, the file has 104: truncated (-103)"},

@@ -206,7 +206,9 @@ TEST(ToolInfo, JsonHoldsReportsAndFailures) {
                 "\"problem\":\"bits_per_pixel 12 is not a size X stores ZPixmap pixels in "
                 "(1, 4, 8, 16, 24 or 32)\"},\n"
                 "{\"file\":\"" +
-                dir.path("t.txt") + "\",\"status\":-9,\"error\":\"bad format (-9)\"}\n]\n");
+                dir.path("t.txt") +
+                "\",\"status\":-102,\"error\":\"not an image (-102)\",\"reason\":\"not an XWD "
+                "file: the header is neither version 7 nor version 6\"}\n]\n");
 }
 
 // Values X has no name for keep their numbers; notes are a list.
@@ -262,11 +264,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FailureCase{"not XWD",
                                 true,
                                 {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '\n'},
-                                "bad format (-9)"},
+                                "not an image (-102)"},
                     FailureCase{"a PNG",
                                 true,
                                 {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13},
-                                "bad format (-9)"},
+                                "not an image (-102)"},
                     FailureCase{"header cut short", true, cut(version7File(), 60),
                                 "read failed (-7)"},
                     FailureCase{"empty", true, {}, "read failed (-7)"},

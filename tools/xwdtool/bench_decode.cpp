@@ -2,53 +2,64 @@
 #include "picture_names.h"
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 #include "exit_codes.h"
+#include "fresh_bytes.h"
 #include "module_path.h"
-#include "owned_bitmap.h"
 #include "status_names.h"
 #include "text_escape.h"
 #include "tool_commands.h"
-#include "xwd_decode.h"
-#include "xwdhost/host_kernel_reference.h"
-#include "xwdpicture/pixel_description.h"
+#include "xwdpicture/picture.h"
 
 namespace xwdtool {
 
-int32_t deliveredRowLength(const char* path, uint64_t* length) {
-  FileHandle file = hkOpen(path, hkOpenRead, hkPermissionRead);
-  if (file == XWD_NO_FILE)
-    return statusOpenFailed;
-  XwdPictureDescription description;
-  const Status status = xwdPictureDescribe(file, &description);
-  hkClose(file);
-  if (status == statusOk)
-    *length = description.deliveredRowBytes;
-  xwdPictureDescriptionRelease(&description);
+namespace {
+
+struct PictureClose {
+  void operator()(XwdPicture* picture) const { xwdPictureClose(picture); }
+};
+
+// Each row lands in its place, exactly as long as delivered.
+struct DeliveredRows {
+  std::vector<uint8_t> rows;
+};
+
+Status keepRow(void* context, uint32_t rowIndex, const uint8_t* row, uint64_t bytes) {
+  auto* kept = static_cast<DeliveredRows*>(context);
+  std::memcpy(kept->rows.data() + rowIndex * bytes, row, size_t(bytes));
+  return statusOk;
+}
+
+}  // namespace
+
+int32_t deliveredRowLength(const XwdModule& module, const char* path, uint64_t* length) {
+  XwdPicture* opened = nullptr;
+  const Status status = xwdPictureOpen(&module, path, &opened, nullptr);
+  const std::unique_ptr<XwdPicture, PictureClose> picture(opened);
+  const XwdPictureDescription* d = nullptr;
+  if (status == statusOk && xwdPictureGetDescription(picture.get(), &d) == statusOk)
+    *length = d->deliveredRowBytes;
   return status;
 }
 
 int32_t decodeToBitmap(const XwdModule& module, const char* path) {
-  XwdInfo info;
-  Status status = describeXwd(module, path, &info);
+  XwdPicture* opened = nullptr;
+  Status status = xwdPictureOpen(&module, path, &opened, nullptr);
+  const std::unique_ptr<XwdPicture, PictureClose> picture(opened);
   if (status != statusOk)
     return status;
-  uint64_t length = 0;
-  status = deliveredRowLength(path, &length);
-  if (status != statusOk)
-    return status;
-  if (length < 1 || length > 0x7FFFFFFF || info.width < 1 || info.height < 1)
-    return statusInconsistentHeader;
-  HostBitmap* made = nullptr;
-  status = xwdHostBitmapCreate(info.width, info.height, info.bitsPerPixel, int32_t(length), &made);
-  if (status != statusOk)
-    return status;
-  const OwnedBitmap bitmap(made);
-  // Each row lands in its place in the bitmap, exactly as long as delivered.
-  LoadRequest request;
-  status = xwdHostLoadRequestInit(&request, path, bitmap.get(), xwdHostStoreRow, length, 0);
+  const XwdPictureDescription* d = nullptr;
+  xwdPictureGetDescription(picture.get(), &d);
+  // Checked first: the rows are allocated only for a file that holds them.
+  status = xwdPictureCheck(picture.get(), nullptr, nullptr);
+  DeliveredRows kept;
   if (status == statusOk)
-    status = module.load(&request);
+    status = freshBytes(size_t(d->deliveredRowBytes * d->height), &kept.rows);
+  if (status == statusOk)
+    status = xwdPictureLoadDeliveredRows(picture.get(), nullptr, keepRow, &kept, nullptr, nullptr);
   return status;
 }
 

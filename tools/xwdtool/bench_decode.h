@@ -14,7 +14,7 @@ namespace xwdtool {
 // The length of the rows fltLoad delivers for the file at path, from its
 // header: bytes_per_line of a version 7 row layout, pixmap_depth plane rows
 // of its plane layout, the padded row of a version 6 file.
-int32_t deliveredRowLength(const char* path, uint64_t* length);
+int32_t deliveredRowLength(const XwdModule& module, const char* path, uint64_t* length);
 
 // Decodes path into a bitmap of its delivered rows, then releases it.
 int32_t decodeToBitmap(const XwdModule& module, const char* path);

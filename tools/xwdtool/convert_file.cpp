@@ -12,9 +12,8 @@
 #include "safe_output.h"
 #include "system_reason.h"
 #include "text_escape.h"
-#include "xwd_decode.h"
-#include "xwd_encode.h"
-#include "xwd_values.h"
+#include "xwd_read.h"
+#include "xwd_write.h"
 
 namespace xwdtool {
 
@@ -34,19 +33,9 @@ void decodeWarnings(const std::string& shownName, const XwdDecodeReport& report,
                         " pixels have values no colormap entry describes; they are black");
 }
 
-struct ValuesRelease {
-  XwdValueImage* image;
-  ~ValuesRelease() { xwdValueImageRelease(image); }
-};
-
-// One line naming the XWD file a decode failed on.
 std::string decodeFailure(const std::string& shownName, Status status,
                           const XwdDecodeReport& report) {
-  if (status == statusTruncated && !report.problem.empty())
-    return shownName + ": " + report.problem + ": " + statusName(status);
-  if (status == statusInconsistentHeader && !report.problem.empty())
-    return shownName + ": cannot show its pixels: " + report.problem + ": " + statusName(status);
-  return failureLine(shownName, status);
+  return failureLine(shownName, status, report.problem);
 }
 
 Status readImage(const XwdModule& module, const InputFile& input, RgbImage* image,
@@ -128,7 +117,7 @@ Status writeImage(const XwdModule& module, const RgbImage& image, const XwdValue
     encode.formatCode = options.version == 6 ? formatX10Dump : formatX11Dump;
     encode.bitsPerPixel = bitsPerPixel;
     encode.dither = options.dither;
-    return encodeXwd(module, image, path.c_str(), encode);
+    return encodeXwd(module, image, path.c_str(), encode, detail);
   }
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr)
@@ -179,7 +168,6 @@ Status convertFile(RunContext* context, const XwdModule& module, const InputFile
   // An XWD file of one byte a pixel goes to PNG as its values and their
   // colours, without an RGB image; any other, or any failure, as RGB.
   XwdValueImage values;
-  ValuesRelease releaseValues{&values};
   bool haveValues = false;
   if (fromXwd && kind == ImageKind::png) {
     XwdDecodeReport report;

@@ -29,11 +29,12 @@ Status reportFile(RunContext* context, const XwdModule& module, const std::strin
   InputFile input;
   std::string message;
   XwdInfo info;
+  XwdDecodeReport report;
   Status status = inputOpen(context, name, &input, &message);
   if (status == statusOk) {
-    status = describeXwd(module, input.openPath.c_str(), &info);
+    status = describeXwd(module, input.openPath.c_str(), &info, &report);
     if (status != statusOk)
-      message = failureLine(input.shown, status);
+      message = failureLine(input.shown, status, report.problem);
     inputClose(context, &input);
   }
   if (status != statusOk)
@@ -42,7 +43,8 @@ Status reportFile(RunContext* context, const XwdModule& module, const std::strin
     const std::string object =
         status == statusOk
             ? infoJson(name, info)
-            : failureJson(name, status, input.error != 0 ? systemReason(input.error) : "");
+            : failureJson(name, status,
+                          input.error != 0 ? systemReason(input.error) : report.problem);
     std::printf("%s%s\n", object.c_str(), last ? "" : ",");
   } else if (status == statusOk) {
     std::fputs(infoText(shownName(name), info).c_str(), stdout);

@@ -151,6 +151,16 @@ std::string failureLine(const std::string& file, Status status) {
   return file + ": " + failureWhat(status) + ": " + statusName(status);
 }
 
+std::string failureLine(const std::string& file, Status status, const std::string& problem) {
+  const char* plain = statusText(status);
+  if (problem.empty() || (plain != nullptr && problem == plain))
+    return failureLine(file, status);
+  // A header that cannot be shown says so before why.
+  const bool header = status == statusBadFormat || status == statusInconsistentHeader;
+  return file + ": " + (header ? "cannot show its pixels: " : "") + problem + ": " +
+         statusName(status);
+}
+
 std::string infoJson(const std::string& file, const XwdInfo& info) {
   const XwdPictureDescription& d = info.pixels;
   std::string json =

@@ -5,7 +5,7 @@
 
 #include "picture_names.h"
 #include "text_escape.h"
-#include "xwd_decode.h"
+#include "xwd_read.h"
 
 namespace xwdtool {
 
@@ -25,6 +25,9 @@ std::string formatName(int32_t formatCode);
 std::string infoText(const std::string& file, const XwdInfo& info);
 // A failed file: "a.png: not a readable XWD file: bad format (-9)"
 std::string failureLine(const std::string& file, Status status);
+// The same with the picture library's line for the failure, where it says
+// more than the status does.
+std::string failureLine(const std::string& file, Status status, const std::string& problem);
 // One JSON object on one line, with the report or with the failure.
 std::string infoJson(const std::string& file, const XwdInfo& info);
 // reason, when not empty, is the system's: "No such file or directory".

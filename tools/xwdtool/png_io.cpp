@@ -12,7 +12,7 @@
 
 #include "alpha_composite.h"
 #include "colour_census.h"
-#include "image_limits.h"
+#include "picture_size.h"
 #include "png_rows.h"
 
 namespace xwdtool {
@@ -47,7 +47,7 @@ Status checkPngRoom(std::FILE* file, std::string* detail) {
   const uint64_t bitDepth = head[24];
   const int colourType = head[25];
   const uint64_t channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
-  if (width == 0 || height == 0 || width > maxImageSide || height > maxImageSide)
+  if (width == 0 || height == 0 || width > XWD_PICTURE_MAX_SIDE || height > XWD_PICTURE_MAX_SIDE)
     return statusOk;  // refused by the size check with its own reason
   // Rows as stored without interlacing, the fewest bytes: a filter byte each.
   const uint64_t rows = height * (1 + (width * channels * bitDepth + 7) / 8);
@@ -136,7 +136,7 @@ Status readPng(const char* path, RgbImage* image, std::string* detail, uint64_t*
     png_image_free(&png);
     return statusBadImageData;
   }
-  status = checkImageSize(png.width, png.height);
+  status = checkImageSize(png.width, png.height, detail);
   if (status != statusOk) {
     png_image_free(&png);
     return status;
@@ -196,7 +196,7 @@ Status writePng(std::FILE* file, const RgbImage& image, std::string* detail,
 
 Status writePngValues(std::FILE* file, const XwdValueImage& image, std::string* detail,
                       const PngDeflateOptions& options) {
-  if (file == nullptr || image.bitmap == nullptr)
+  if (file == nullptr || image.values.empty())
     return statusNullArgument;
   const ValueCensus& census = image.census;
   if (image.width < 1 || image.height < 1 || census.colours.empty())
@@ -207,9 +207,8 @@ Status writePngValues(std::FILE* file, const XwdValueImage& image, std::string* 
   for (uint32_t v = 0; v < 256; ++v)
     map[v] = type == pngGrey ? image.colours[v][0] : census.place[v];
   PngRowSource source;
-  const Status status =
-      pngRowSourceForValues(image.width, image.height, xwdHostBitmapPixels(image.bitmap.get()),
-                            type, &census.colours, map, &source);
+  const Status status = pngRowSourceForValues(image.width, image.height, image.values.data(), type,
+                                              &census.colours, map, &source);
   return status == statusOk ? writePngFile(file, source, options, detail) : status;
 }
 

@@ -11,7 +11,7 @@
 #include "png_idat.h"
 #include "rgb_image.h"
 #include "status_names.h"
-#include "xwd_values.h"
+#include "xwd_read.h"
 
 namespace xwdtool {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "alpha_composite.h"
-#include "image_limits.h"
+#include "picture_size.h"
 
 namespace xwdtool {
 
@@ -147,7 +147,7 @@ Status readHeader(std::FILE* file, Header* header, std::string* detail) {
   }
   if (header->maxval < 1 || header->maxval > 65535)
     return fail(detail, "maximum value outside 1 to 65535");
-  return checkImageSize(header->width, header->height);
+  return checkImageSize(header->width, header->height, detail);
 }
 
 // One sample of a plain (ASCII) file; P1 digits need no separator.

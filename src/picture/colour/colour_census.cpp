@@ -45,7 +45,7 @@ struct SliceCount {
   Status status = statusOk;
 };
 
-void countSlice(const RgbImage& image, size_t begin, size_t end, uint32_t limit, uint8_t* places,
+void countSlice(const RgbView& image, size_t begin, size_t end, uint32_t limit, uint8_t* places,
                 std::atomic<bool>* anyOver, SliceCount* slice) {
   slice->status = makeTable(limit, &slice->table);
   if (slice->status != statusOk)
@@ -79,7 +79,7 @@ void countSlice(const RgbImage& image, size_t begin, size_t end, uint32_t limit,
 }
 
 // Places go to `into` when given, else to census.places when asked for.
-Status takeCensus(const RgbImage& image, uint32_t limit, bool places, uint8_t* into,
+Status takeCensus(const RgbView& image, uint32_t limit, bool places, uint8_t* into,
                   ColourCensus* census) {
   if (census == nullptr)
     return statusNullArgument;
@@ -146,11 +146,11 @@ Status takeCensus(const RgbImage& image, uint32_t limit, bool places, uint8_t* i
 
 }  // namespace
 
-Status countColours(const RgbImage& image, uint32_t limit, bool places, ColourCensus* found) {
+Status countColours(const RgbView& image, uint32_t limit, bool places, ColourCensus* found) {
   return takeCensus(image, limit, places, nullptr, found);
 }
 
-Status countColoursInto(const RgbImage& image, uint32_t limit, uint8_t* places,
+Status countColoursInto(const RgbView& image, uint32_t limit, uint8_t* places,
                         ColourCensus* found) {
   if (places == nullptr && !image.rgb.empty())
     return statusNullArgument;

@@ -35,12 +35,12 @@ struct ColourCensus {
 // The colours of the image in order of first use, stopping once there are
 // more than `limit` (1 to 65535; at most 256 with places). statusBadFormat
 // for an image whose size does not match its pixels, statusNoMemory.
-Status countColours(const RgbImage& image, uint32_t limit, bool places, ColourCensus* census);
+Status countColours(const RgbView& image, uint32_t limit, bool places, ColourCensus* census);
 
 // The same with each pixel's place written to the caller's `places` (one byte
 // a pixel, limit at most 256), which census.places then does not hold: a
 // quantiser's index plane serves as both.
-Status countColoursInto(const RgbImage& image, uint32_t limit, uint8_t* places,
+Status countColoursInto(const RgbView& image, uint32_t limit, uint8_t* places,
                         ColourCensus* census);
 
 // The colours of an image of byte values, each value's colour given.

@@ -32,7 +32,7 @@ uint32_t luminance(const PaletteColor& c) {
 }
 
 // The histogram's counts and bucket offsets are 32-bit.
-bool validImage(const RgbImage& image) {
+bool validImage(const RgbView& image) {
   return image.rgb.size() / 3 == uint64_t(image.width) * image.height &&
          image.rgb.size() % 3 == 0 && image.rgb.size() / 3 <= UINT32_MAX;
 }
@@ -54,7 +54,7 @@ struct SpareBytes {
 // and green first, each pixel's blue then placed in its (red, green) bucket
 // in `blues` (a byte a pixel), and each bucket's blues counted, once for the
 // number of colours and once to fill exactly that many entries.
-std::vector<HistogramEntry> histogram(const RgbImage& image, uint8_t* blues) {
+std::vector<HistogramEntry> histogram(const RgbView& image, uint8_t* blues) {
   const size_t count = image.rgb.size() / 3;
   std::vector<uint32_t> start(size_t(1) << 16 | 1, 0);
   for (size_t i = 0; i < count; ++i)
@@ -445,7 +445,7 @@ int32_t exactPalette(const ColourCensus& census, IndexedImage* indexed) {
 // Every pixel of the image's shape mapped into indices, which already hold a
 // byte a pixel.
 template <typename Pixels>
-int32_t mapEveryPixel(const Pixels& pixels, const RgbImage& image,
+int32_t mapEveryPixel(const Pixels& pixels, const RgbView& image,
                       const std::vector<PaletteColor>& palette, bool dither,
                       std::vector<uint8_t>* indices) {
   if (!dither)
@@ -457,7 +457,7 @@ int32_t mapEveryPixel(const Pixels& pixels, const RgbImage& image,
 
 }  // namespace
 
-bool distinctColors(const RgbImage& image, uint32_t limit, std::vector<uint32_t>* colors) {
+bool distinctColors(const RgbView& image, uint32_t limit, std::vector<uint32_t>* colors) {
   ColourCensus census;
   if (countColours(image, std::min<uint32_t>(limit, 65535), false, &census) != statusOk) {
     colors->clear();
@@ -468,7 +468,7 @@ bool distinctColors(const RgbImage& image, uint32_t limit, std::vector<uint32_t>
   return census.within;
 }
 
-int32_t medianCutPalette(const RgbImage& image, uint32_t maxColors,
+int32_t medianCutPalette(const RgbView& image, uint32_t maxColors,
                          std::vector<PaletteColor>* palette) {
   if (maxColors < 2 || maxColors > 256)
     return statusBadBitsPerPixel;
@@ -492,7 +492,7 @@ int32_t medianCutPalette(const RgbImage& image, uint32_t maxColors,
   }
 }
 
-int32_t mapToPalette(const RgbImage& image, const std::vector<PaletteColor>& palette, bool dither,
+int32_t mapToPalette(const RgbView& image, const std::vector<PaletteColor>& palette, bool dither,
                      std::vector<uint8_t>* indices) {
   if (palette.empty() || palette.size() > 256)
     return statusBadFormat;
@@ -506,7 +506,7 @@ int32_t mapToPalette(const RgbImage& image, const std::vector<PaletteColor>& pal
   }
 }
 
-int32_t quantizeImage(const RgbImage& image, int32_t bitsPerPixel, bool dither,
+int32_t quantizeImage(const RgbView& image, int32_t bitsPerPixel, bool dither,
                       IndexedImage* indexed) {
   if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8)
     return statusBadBitsPerPixel;

@@ -624,6 +624,13 @@ extern "C" Status xwdPictureRgbConverterCreate(const XwdPictureDescription* desc
     return statusNullArgument;
   if (description->problem[0] != '\0')
     return xwdPictureStatusInconsistentHeader;
+  // Its tables grow with the width: only for a file that holds the image
+  // data its header claims (a stream has no length to hold it against).
+  uint64_t end = 0;
+  if (description->fileSize != UINT64_MAX &&
+      (__builtin_add_overflow(description->dataOffset, description->dataSize, &end) ||
+       end > description->fileSize))
+    return xwdPictureStatusTruncated;
   auto* made = new (std::nothrow) XwdPictureRgbConverter;
   if (made == nullptr)
     return statusNoMemory;

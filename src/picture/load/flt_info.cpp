@@ -6,7 +6,7 @@
 
 namespace xwdpicture {
 
-int32_t askFltInfo(const XwdModule& module, FileHandle file, XwdInfo* info) {
+Status askFltInfo(const XwdModule& module, FileHandle file, XwdPictureInfo* info) {
   ImageFileInfo report;
   std::memset(&report, 0, sizeof report);
   InfoRequest request;
@@ -17,6 +17,7 @@ int32_t askFltInfo(const XwdModule& module, FileHandle file, XwdInfo* info) {
   const Status status = module.info(&request);
   if (status != statusOk || info == nullptr)
     return status;
+  *info = XwdPictureInfo{};
   XWD_GET_FIELD(&info->formatCode, &report, ImageFileInfo, formatCode);
   XWD_GET_FIELD(&info->width, &report, ImageFileInfo, width);
   XWD_GET_FIELD(&info->height, &report, ImageFileInfo, height);

@@ -1,12 +1,11 @@
-// The module's fltInfo asked of an open file, as every host of the tool's
-// code asks it before reading the header itself.
+// The module's fltInfo asked of an open file.
 #pragma once
 
-#include "xwd_decode.h"
+#include "xwdpicture/picture.h"
 
 namespace xwdpicture {
 
 // fltInfo's status for the file; info, when not null, gets its report.
-int32_t askFltInfo(const XwdModule& module, FileHandle file, XwdInfo* info);
+Status askFltInfo(const XwdModule& module, FileHandle file, XwdPictureInfo* info);
 
 }  // namespace xwdpicture

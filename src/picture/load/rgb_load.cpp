@@ -1,32 +1,31 @@
 #include <new>
 
-#include "xwdpicture/pixel_description.h"
+#include "module_rows.h"
+#include "picture_check.h"
+#include "picture_error.h"
+#include "status_names.h"
+#include "xwdhost/host_kernel_reference.h"
+
+namespace xwdpicture {
 
 namespace {
 
-// What the row callback needs; reached through the request's userData.
+// What the row handler needs: each delivered row goes straight into its RGB
+// row, nothing is kept of the file's own pixels, nothing allocated per row.
 struct RgbLoad {
   const XwdPictureDescription* description;
   XwdPictureRgbConverter* converter;  // version 6: made at the first row
   uint8_t* rgb;
   uint64_t stride;
   uint64_t undescribed;
-  uint32_t rows;
   XwdPictureRowSink sink;  // when set, rgb holds one row, handed on
   void* sinkContext;
 };
 
-// Each delivered row goes straight into its RGB row: nothing is kept of the
-// file's own pixels, and nothing is allocated per row.
-Status storeRgbRow(uint64_t /*hostContext*/, HostBitmap* bitmap, const uint8_t* row,
-                   uint32_t /*flags*/, int32_t rowIndex, int32_t rowCount, uint64_t userData) {
-  auto* load = reinterpret_cast<RgbLoad*>(uintptr_t(userData));
-  if (row == nullptr)
-    return statusNullArgument;
-  if (rowCount != 1 || rowIndex < 0 || uint32_t(rowIndex) >= load->description->height)
-    return statusBadFormat;
+Status convertRow(void* context, HostBitmap* bitmap, uint32_t rowIndex, const uint8_t* row) {
+  auto* load = static_cast<RgbLoad*>(context);
   if (load->converter == nullptr) {
-    // The reader gives the bitmap its palette before the first row.
+    // The version 6 reader gives the bitmap its palette before the first row.
     auto* palette = new (std::nothrow) XwdHostPaletteCopy;
     if (palette == nullptr)
       return statusNoMemory;
@@ -37,70 +36,75 @@ Status storeRgbRow(uint64_t /*hostContext*/, HostBitmap* bitmap, const uint8_t* 
     if (status != statusOk)
       return status;
   }
-  ++load->rows;
   if (load->sink == nullptr)
     return xwdPictureRowToRgb(load->converter, row, load->rgb + uint64_t(rowIndex) * load->stride,
                               &load->undescribed);
   const Status status = xwdPictureRowToRgb(load->converter, row, load->rgb, &load->undescribed);
-  return status == statusOk ? load->sink(load->sinkContext, uint32_t(rowIndex), load->rgb) : status;
+  return status == statusOk ? load->sink(load->sinkContext, rowIndex, load->rgb) : status;
 }
 
-// The load shared by both entries: rows into state's rgb or through its sink.
-Status loadRgb(FltLoadEntry load, const char* path, RgbLoad* state, XwdPictureRgbLoad* result) {
-  const XwdPictureDescription* description = state->description;
-  Status status = statusOk;
-  // Version 7 colours come from the header alone: a header whose pixels
-  // cannot be shown is refused before the module opens the file.
-  if (description->formatCode == formatX11Dump)
-    status = xwdPictureRgbConverterCreate(description, nullptr, &state->converter);
-  else if (description->problem[0] != '\0')
-    status = xwdPictureStatusInconsistentHeader;
-  // The bitmap only receives the palette; the rows go to rgb.
-  HostBitmap* bitmap = nullptr;
+// The load shared by both entries: checked, then rows into rgb or the sink.
+Status loadRgb(XwdPicture* picture, const XwdPictureLimits* limits, RgbLoad* state,
+               XwdPictureLoadResult* result, XwdPictureError* error) {
+  const XwdPictureDescription& d = picture->description;
+  Status status = checkDescription(d, limits, error);
+  // Version 7 colours come from the header alone: made before the module runs.
+  if (status == statusOk && d.formatCode == formatX11Dump) {
+    status = xwdPictureRgbConverterCreate(&d, nullptr, &state->converter);
+    if (status != statusOk)
+      failWith(error, status);
+  }
+  uint32_t rows = 0;
   if (status == statusOk)
-    status = xwdHostBitmapCreate(0, 0, 0, 0, &bitmap);
-  LoadRequest request;
-  if (status == statusOk)
-    status =
-        xwdHostLoadRequestInit(&request, path, bitmap, storeRgbRow, uint64_t(uintptr_t(state)), 0);
-  if (status == statusOk)
-    status = load(&request);
-  if (status == statusOk && state->rows < description->height)
-    status = xwdPictureStatusTruncated;
-  xwdHostBitmapDestroy(bitmap);
+    status = loadModuleRows(picture, RowHandler{convertRow, state}, &rows, error);
   xwdPictureRgbConverterDestroy(state->converter);
   state->converter = nullptr;
-  if (result != nullptr) {
-    result->undescribedPixels = state->undescribed;
-    result->rowsDelivered = state->rows;
-  }
+  if (result != nullptr)
+    *result = XwdPictureLoadResult{state->undescribed, rows, d.notes};
   return status;
 }
 
 }  // namespace
 
-extern "C" Status xwdPictureLoadRgb(FltLoadEntry load, const char* path,
-                                    const XwdPictureDescription* description, uint8_t* rgb,
-                                    uint64_t stride, XwdPictureRgbLoad* result) {
-  if (load == nullptr || path == nullptr || description == nullptr || rgb == nullptr)
-    return statusNullArgument;
-  if (stride < uint64_t(description->width) * 3)
-    return statusBadFormat;
-  RgbLoad state{description, nullptr, rgb, stride, 0, 0, nullptr, nullptr};
-  return loadRgb(load, path, &state, result);
+}  // namespace xwdpicture
+
+extern "C" Status xwdPictureLoadRgb(XwdPicture* picture, const XwdPictureLimits* limits,
+                                    uint8_t* rgb, uint64_t stride, XwdPictureLoadResult* result,
+                                    XwdPictureError* error) {
+  using namespace xwdpicture;
+  clearError(error);
+  if (picture == nullptr || rgb == nullptr)
+    return failWith(error, statusNullArgument);
+  if (stride < uint64_t(picture->description.width) * 3)
+    return fail(error, statusBadFormat, "rows of %llu bytes cannot hold %u pixels of RGB",
+                static_cast<unsigned long long>(stride), picture->description.width);
+  RgbLoad state{&picture->description, nullptr, rgb, stride, 0, nullptr, nullptr};
+  return loadRgb(picture, limits, &state, result, error);
 }
 
-extern "C" Status xwdPictureLoadRgbRows(FltLoadEntry load, const char* path,
-                                        const XwdPictureDescription* description,
-                                        XwdPictureRowSink sink, void* context,
-                                        XwdPictureRgbLoad* result) {
-  if (load == nullptr || path == nullptr || description == nullptr || sink == nullptr)
-    return statusNullArgument;
-  uint8_t* row = new (std::nothrow) uint8_t[uint64_t(description->width) * 3 + 1];
+extern "C" Status xwdPictureLoadRgbRows(XwdPicture* picture, const XwdPictureLimits* limits,
+                                        XwdPictureStart start, XwdPictureRowSink sink,
+                                        void* context, XwdPictureLoadResult* result,
+                                        XwdPictureError* error) {
+  using namespace xwdpicture;
+  clearError(error);
+  if (picture == nullptr || sink == nullptr)
+    return failWith(error, statusNullArgument);
+  const XwdPictureDescription& d = picture->description;
+  // Checked before the row is allocated, and before the caller is told.
+  Status status = checkDescription(d, limits, error);
+  if (status != statusOk)
+    return status;
+  if (start != nullptr) {
+    status = start(context, d.width, d.height);
+    if (status != statusOk)
+      return failWith(error, status);
+  }
+  uint8_t* row = new (std::nothrow) uint8_t[uint64_t(d.width) * 3 + 1];
   if (row == nullptr)
-    return statusNoMemory;
-  RgbLoad state{description, nullptr, row, 0, 0, 0, sink, context};
-  const Status status = loadRgb(load, path, &state, result);
+    return failWith(error, statusNoMemory);
+  RgbLoad state{&d, nullptr, row, 0, 0, sink, context};
+  status = loadRgb(picture, limits, &state, result, error);
   delete[] row;
   return status;
 }

@@ -49,7 +49,7 @@ struct SourcePixels {
 Status findSourcePixels(HostBitmap* source, const SaveSettings& settings, SourcePixels* found) {
   const BitmapShape shape = shapeOf(source);
   if (settings.image != nullptr) {
-    const RgbImage& image = *settings.image;
+    const RgbView& image = *settings.image;
     if (int64_t(image.width) != shape.width || int64_t(image.height) != shape.height ||
         image.rgb.size() != size_t(image.width) * image.height * 3)
       return statusBadFormat;

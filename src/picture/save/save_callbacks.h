@@ -37,7 +37,7 @@ struct SaveSettings {
   // The source's pixels as the tool holds them (red, green, blue), so that
   // they need no copy into the source bitmap, which then only gives the
   // shape; null: the source bitmap's own pixels.
-  const RgbImage* image = nullptr;
+  const RgbView* image = nullptr;
 };
 
 // A bitmap record of the given shape with no rows of its own, for the module

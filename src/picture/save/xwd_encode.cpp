@@ -12,7 +12,7 @@ namespace xwdpicture {
 
 namespace {
 
-bool validImage(const RgbImage& image) {
+bool validImage(const RgbView& image) {
   return image.width >= 1 && image.height >= 1 && image.width <= INT32_MAX &&
          image.height <= INT32_MAX && image.rgb.size() % 3 == 0 &&
          image.rgb.size() / 3 == uint64_t(image.width) * image.height;
@@ -20,7 +20,7 @@ bool validImage(const RgbImage& image) {
 
 // The 24-bit source bitmap of a save: the shape only, since the callbacks
 // read the pixels from the RgbImage itself (SaveSettings.image).
-Status makeSourceBitmap(const RgbImage& image, HostBitmap** bitmap) {
+Status makeSourceBitmap(const RgbView& image, HostBitmap** bitmap) {
   if (uint64_t(image.width) * 3 > INT32_MAX)
     return statusBadFormat;
   const int32_t line = int32_t(image.width * 3);
@@ -29,7 +29,7 @@ Status makeSourceBitmap(const RgbImage& image, HostBitmap** bitmap) {
 
 }  // namespace
 
-int32_t encodeXwd(const XwdModule& module, const RgbImage& image, const char* path,
+int32_t encodeXwd(const XwdModule& module, const RgbView& image, const char* path,
                   const EncodeOptions& options) {
   if (module.save == nullptr || path == nullptr)
     return statusNullArgument;
@@ -61,7 +61,7 @@ int32_t encodeXwd(const XwdModule& module, const RgbImage& image, const char* pa
   return status;
 }
 
-int32_t defaultXwdDepth(const RgbImage& image, int32_t formatCode) {
+int32_t defaultXwdDepth(const RgbView& image, int32_t formatCode) {
   const bool version6 = formatCode == formatX10Dump || formatCode == formatX10DumpAlt;
   std::vector<uint32_t> colors;
   bool fewColors = false;

@@ -22,13 +22,13 @@ struct EncodeOptions {
 // median-cut palette, error-diffused when dither is set. 16 bits rounds each
 // component to the nearest 5-6-5 level; 24 and 32 bits are exact. The row
 // layouts are those of save_callbacks.h.
-int32_t encodeXwd(const XwdModule& module, const RgbImage& image, const char* path,
+int32_t encodeXwd(const XwdModule& module, const RgbView& image, const char* path,
                   const EncodeOptions& options);
 
 // The depth a file is written at unless asked otherwise (formatCode 133 or
 // 132): version 7 takes 8 bits for an image of up to 256 colours and 32 bits
 // above that, the depths other XWD readers read exactly; version 6 the
 // smallest depth that keeps the image exact, else 8 bits.
-int32_t defaultXwdDepth(const RgbImage& image, int32_t formatCode);
+int32_t defaultXwdDepth(const RgbView& image, int32_t formatCode);
 
 }  // namespace xwdpicture

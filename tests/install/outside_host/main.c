@@ -1,6 +1,6 @@
 /* Writes a 3 x 2 version 7 dump, then loads the installed module and asks
    it about the file and for its pixels, first as the module delivers them,
-   then as RGB through the installed host library's reading of the header.
+   then as RGB through the installed picture library.
    Exit status 0 when all agree. */
 #include <stdio.h>
 #include <string.h>
@@ -8,7 +8,7 @@
 #include "xwdfilter/xwdfilter.h"
 #include "xwdhost/host_kernel_reference.h"
 #include "xwdhost/module_loader.h"
-#include "xwdpicture/pixel_description.h"
+#include "xwdpicture/picture.h"
 
 static void putBig(unsigned char* at, uint32_t value, int width) {
   for (int i = 0; i < width; ++i)
@@ -43,26 +43,27 @@ static int check(int ok, const char* what) {
   return ok;
 }
 
-/* The header described, then every row turned into RGB as it arrives: red,
-   blue, red over blue, red, blue. */
+/* The file opened through the installed picture library, checked, and every
+   row turned into RGB: red, blue, red over blue, red, blue. */
 static int checkRgb(const XwdModule* module, const char* path) {
-  static XwdPictureDescription description;
+  XwdPicture* picture = NULL;
+  XwdPictureError error;
+  const XwdPictureDescription* description = NULL;
   int ok = 1;
-  FileHandle file = hkOpen(path, hkOpenRead, hkPermissionRead);
-  const Status described = xwdPictureDescribe(file, &description);
-  hkClose(file);
-  if (!check(described == statusOk, "xwdPictureDescribe failed"))
+  if (!check(xwdPictureOpen(module, path, &picture, &error) == statusOk, error.message))
     return 0;
-  ok &= check(description.formatCode == formatX11Dump && description.width == 3 &&
-                  description.height == 2 && description.depth == 8 &&
-                  description.visualClass == xwdPicturePseudoColor && description.colorCount == 2 &&
-                  description.deliveredRowBytes == 3 && description.problem[0] == '\0',
-              "another description");
+  ok &= check(xwdPictureGetDescription(picture, &description) == statusOk, "no description");
+  ok &=
+      check(description->formatCode == formatX11Dump && description->width == 3 &&
+                description->height == 2 && description->depth == 8 &&
+                description->visualClass == xwdPicturePseudoColor && description->colorCount == 2 &&
+                description->deliveredRowBytes == 3 && description->problem[0] == '\0',
+            "another description");
   uint8_t rgb[2 * 10];
   memset(rgb, 0xEE, sizeof rgb);
-  XwdPictureRgbLoad loaded;
-  ok &= check(xwdPictureLoadRgb(module->load, path, &description, rgb, 10, &loaded) == statusOk,
-              "xwdPictureLoadRgb failed");
+  XwdPictureLoadResult loaded;
+  ok &=
+      check(xwdPictureLoadRgb(picture, NULL, rgb, 10, &loaded, &error) == statusOk, error.message);
   /* Rows 10 bytes apart: three pixels, then a byte the load leaves alone. */
   static const uint8_t expected[2][10] = {{0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0xEE},
                                           {0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xEE}};
@@ -74,7 +75,7 @@ static int checkRgb(const XwdModule* module, const char* path) {
   }
   ok &= check(memcmp(rgb, expected, sizeof expected) == 0, "other RGB");
   ok &= check(loaded.rowsDelivered == 2 && loaded.undescribedPixels == 0, "another load record");
-  xwdPictureDescriptionRelease(&description);
+  xwdPictureClose(picture);
   return ok;
 }
 

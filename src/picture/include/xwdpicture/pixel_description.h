@@ -101,6 +101,10 @@ typedef struct XwdPictureDescription {
   /* Empty when the pixels can be shown; else why not, in one line naming the
      fields, such as "bits_per_pixel 12 is not a size X stores pixels in". */
   char problem[XWD_PICTURE_PROBLEM_BYTES];
+  /* With a problem: the status a load fails with, statusBadFormat where the
+     module itself refuses the header, xwdPictureStatusInconsistentHeader
+     where X's rules do; 0 without. */
+  int32_t problemStatus;
 } XwdPictureDescription;
 
 /* Reads the header, window name and colormap of the XWD file open as `file`
@@ -119,8 +123,10 @@ Status xwdPictureNoteText(uint32_t note, const char** text);
    version 6 load (what the module gave it) and is ignored for version 7,
    whose colours come from the description alone. */
 typedef struct XwdPictureRgbConverter XwdPictureRgbConverter;
-/* xwdPictureStatusInconsistentHeader when the description names a problem;
-   statusNullArgument, statusNoMemory. */
+/* xwdPictureStatusInconsistentHeader when the description names a problem,
+   xwdPictureStatusTruncated when its file is too short for the image data
+   (fileSize UINT64_MAX: a stream, not checked); statusNullArgument,
+   statusNoMemory. */
 Status xwdPictureRgbConverterCreate(const XwdPictureDescription* description,
                                     const XwdHostPaletteCopy* palette,
                                     XwdPictureRgbConverter** converter);
@@ -131,28 +137,9 @@ Status xwdPictureRgbConverterDestroy(XwdPictureRgbConverter* converter);
 Status xwdPictureRowToRgb(const XwdPictureRgbConverter* converter, const uint8_t* row, uint8_t* rgb,
                           uint64_t* undescribed);
 
-/* What a whole load left. */
-typedef struct XwdPictureRgbLoad {
-  uint64_t undescribedPixels;
-  uint32_t rowsDelivered;
-} XwdPictureRgbLoad;
-/* Loads `path` through the module's fltLoad and converts every row as it
-   arrives into `rgb`: height rows of `stride` bytes, each width x 3 bytes of
-   red, green, blue (rows not delivered are left as they were). `description`
-   is the same file's. xwdPictureStatusTruncated when the module succeeded with
-   fewer rows than the image has; the module's status when it failed. */
-Status xwdPictureLoadRgb(FltLoadEntry load, const char* path,
-                         const XwdPictureDescription* description, uint8_t* rgb, uint64_t stride,
-                         XwdPictureRgbLoad* result);
-
 /* Takes each converted row: its index and width x 3 bytes of RGB, valid
    until it returns. A status other than statusOk stops the load with it. */
 typedef Status (*XwdPictureRowSink)(void* context, uint32_t rowIndex, const uint8_t* rgb);
-/* xwdPictureLoadRgb with every row handed to sink as it is converted, through
-   a buffer of one row, so that no image of the whole file is made. */
-Status xwdPictureLoadRgbRows(FltLoadEntry load, const char* path,
-                             const XwdPictureDescription* description, XwdPictureRowSink sink,
-                             void* context, XwdPictureRgbLoad* result);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,166 @@
+#include "xwd_read.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "fresh_bytes.h"
+#include "status_names.h"
+
+namespace xwdtool {
+
+namespace {
+
+struct PictureClose {
+  void operator()(XwdPicture* picture) const { xwdPictureClose(picture); }
+};
+using OwnedPicture = std::unique_ptr<XwdPicture, PictureClose>;
+
+Status openPicture(const XwdModule& module, const char* path, OwnedPicture* picture,
+                   XwdDecodeReport* seen) {
+  XwdPictureError error{};
+  XwdPicture* opened = nullptr;
+  const Status status = xwdPictureOpen(&module, path, &opened, &error);
+  picture->reset(opened);
+  if (status != statusOk)
+    seen->problem = error.message;
+  return status;
+}
+
+// The report of a load, whatever it ended with.
+void takeResult(const XwdPictureLoadResult& result, const XwdPictureError& error, Status status,
+                XwdDecodeReport* seen, XwdDecodeReport* report) {
+  seen->undescribedPixels = result.undescribedPixels;
+  if (status != statusOk)
+    seen->problem = error.message;
+  if (report != nullptr)
+    *report = *seen;
+}
+
+}  // namespace
+
+Status describeXwd(const XwdModule& module, const char* path, XwdInfo* info,
+                   XwdDecodeReport* report) {
+  if (info == nullptr)
+    return statusNullArgument;
+  XwdDecodeReport seen;
+  OwnedPicture picture;
+  Status status = openPicture(module, path, &picture, &seen);
+  if (status == statusOk) {
+    XwdPictureInfo found{};
+    const XwdPictureDescription* d = nullptr;
+    xwdPictureGetInfo(picture.get(), &found);
+    xwdPictureGetDescription(picture.get(), &d);
+    *info = XwdInfo{};
+    info->formatCode = found.formatCode;
+    info->width = found.width;
+    info->height = found.height;
+    info->bitsPerPixel = found.bitsPerPixel;
+    info->dataSize = found.dataSize;
+    std::memcpy(info->compression, found.compression, sizeof info->compression);
+    info->pixels = *d;
+    info->pixels.colors = nullptr;
+    seen.notes = d->notes;
+  }
+  if (report != nullptr)
+    *report = seen;
+  return status;
+}
+
+Status decodeXwd(const XwdModule& module, const char* path, RgbImage* image, XwdInfo* info,
+                 XwdDecodeReport* report) {
+  if (image == nullptr)
+    return statusNullArgument;
+  if (info != nullptr) {
+    const Status described = describeXwd(module, path, info);
+    if (described != statusOk)
+      return decodeXwd(module, path, image, nullptr, report);
+  }
+  XwdDecodeReport seen;
+  OwnedPicture picture;
+  Status status = openPicture(module, path, &picture, &seen);
+  XwdPictureError error{};
+  XwdPictureLoadResult result{};
+  RgbImage out;
+  if (status == statusOk) {
+    const XwdPictureDescription* d = nullptr;
+    xwdPictureGetDescription(picture.get(), &d);
+    seen.notes = d->notes;
+    // Checked before the image is made, so a refused file costs nothing.
+    status = xwdPictureCheck(picture.get(), nullptr, &error);
+    if (status == statusOk)
+      status = makeRgbImage(d->width, d->height, &out);
+    if (status == statusOk)
+      status = xwdPictureLoadRgb(picture.get(), nullptr, out.rgb.data(), uint64_t(out.width) * 3,
+                                 &result, &error);
+    takeResult(result, error, status, &seen, nullptr);
+  }
+  if (report != nullptr)
+    *report = seen;
+  if (status == statusOk)
+    *image = std::move(out);
+  return status;
+}
+
+Status decodeXwdRows(const XwdModule& module, const char* path, XwdPictureStart start,
+                     XwdPictureRowSink sink, void* context, XwdDecodeReport* report) {
+  XwdDecodeReport seen;
+  OwnedPicture picture;
+  Status status = openPicture(module, path, &picture, &seen);
+  if (status == statusOk) {
+    const XwdPictureDescription* d = nullptr;
+    xwdPictureGetDescription(picture.get(), &d);
+    seen.notes = d->notes;
+    XwdPictureError error{};
+    XwdPictureLoadResult result{};
+    status = xwdPictureLoadRgbRows(picture.get(), nullptr, start, sink, context, &result, &error);
+    takeResult(result, error, status, &seen, nullptr);
+  }
+  if (report != nullptr)
+    *report = seen;
+  return status;
+}
+
+Status decodeXwdValues(const XwdModule& module, const char* path, XwdValueImage* image,
+                       XwdDecodeReport* report) {
+  if (image == nullptr)
+    return statusNullArgument;
+  *image = XwdValueImage{};
+  XwdDecodeReport seen;
+  OwnedPicture picture;
+  Status status = openPicture(module, path, &picture, &seen);
+  int32_t loads = 0;
+  if (status == statusOk)
+    status = xwdPictureHasValues(picture.get(), &loads);
+  if (status == statusOk && loads == 0)
+    status = statusFormatUnsupported;
+  const XwdPictureDescription* d = nullptr;
+  XwdPictureError error{};
+  if (status == statusOk) {
+    xwdPictureGetDescription(picture.get(), &d);
+    seen.notes = d->notes;
+    status = xwdPictureCheck(picture.get(), nullptr, &error);
+  }
+  if (status == statusOk)
+    status = xwdpicture::freshBytes(size_t(d->width) * d->height, &image->values);
+  XwdPictureValueColours colours{};
+  XwdPictureLoadResult result{};
+  if (status == statusOk)
+    status = xwdPictureLoadValues(picture.get(), nullptr, image->values.data(), d->width, &colours,
+                                  &result, &error);
+  if (status == statusOk) {
+    image->width = d->width;
+    image->height = d->height;
+    std::memcpy(image->colours, colours.rgb, sizeof image->colours);
+    for (uint32_t v = 0; v < 256; ++v)
+      image->undescribed[v] = colours.undescribed[v] != 0;
+    status = xwdpicture::countValueColours(image->values.data(), image->values.size(),
+                                           image->colours, &image->census);
+  }
+  takeResult(result, error, status, &seen, report);
+  if (status != statusOk)
+    *image = XwdValueImage{};
+  return status;
+}
+
+}  // namespace xwdtool
