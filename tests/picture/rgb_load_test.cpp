@@ -439,4 +439,29 @@ TEST(RgbConverter, ArgumentsRefused) {
   EXPECT_EQ(converter, nullptr);
 }
 
+// A header that claims rows of billions of pixels in a file of a hundred
+// bytes gets no converter: its tables would grow with the width.
+TEST(RgbConverter, NoTablesForAFileTooShortForItsImage) {
+  // LSBFirst bytes, MSBFirst bits: units turned, a table of width / 8 groups.
+  const testdump::X11Fields fields{.pixmap_format = 0,
+                                   .pixmap_depth = 1,
+                                   .pixmap_width = 4000000000u,
+                                   .pixmap_height = 1,
+                                   .byte_order = 0,
+                                   .bitmap_unit = 32,
+                                   .bitmap_bit_order = 1,
+                                   .bitmap_pad = 32,
+                                   .bits_per_pixel = 1,
+                                   .bytes_per_line = 500000000u,
+                                   .visual_class = 0};
+  const bytes file = testdump::x11Header(fields);
+  const Described described(file);
+  ASSERT_STATUS(described.status, statusOk);
+  ASSERT_STREQ(described.d.problem, "");
+  XwdPictureRgbConverter* converter = nullptr;
+  EXPECT_STATUS(xwdPictureRgbConverterCreate(&described.d, nullptr, &converter),
+                xwdPictureStatusTruncated);
+  EXPECT_EQ(converter, nullptr);
+}
+
 }  // namespace
