@@ -139,6 +139,7 @@ class XwdPictureDescription(ctypes.Structure):
         ("colors", c_void_p),
         ("windowName", c_char * NAME_BYTES),
         ("problem", c_char * PROBLEM_BYTES),
+        ("problemStatus", c_int32),
     ]
 
 

@@ -55,6 +55,16 @@ TEST(RgbBitLayouts, OneBitRowsInEveryOrderUnitAndPad) {
               const rgbtest::Decoded got = rgbtest::decode(ximage::x11File(image));
               EXPECT_STATUS(got.describe, statusOk);
 
+              // The module cannot turn the units of an MSBFirst XYBitmap whose
+              // unit is two bytes and pad four: its refusal, said beforehand.
+              if (format == ximage::xyBitmap && byteOrder == 1 && unit == 16 && pad == 32) {
+                EXPECT_NE(got.problem.find("bitmap_unit 16 and bitmap_pad 32"), std::string::npos)
+                    << got.problem;
+                EXPECT_STATUS(got.problemStatus, statusBadFormat);
+                EXPECT_STATUS_NE(got.load, statusOk);
+                EXPECT_EQ(got.rows, 0u);
+                continue;
+              }
               // Where the orders differ a unit's bytes must be found again,
               // which needs the row to be whole units.
               const uint32_t line = roundUp(width, pad) / 8;
@@ -68,13 +78,6 @@ TEST(RgbBitLayouts, OneBitRowsInEveryOrderUnitAndPad) {
                 continue;
               }
               EXPECT_EQ(got.problem, "");
-              // The module cannot turn the units of an MSBFirst XYBitmap whose
-              // unit is two bytes and pad four.
-              if (format == ximage::xyBitmap && byteOrder == 1 && unit == 16 && pad == 32) {
-                EXPECT_STATUS(got.load, statusBadFormat);
-                EXPECT_EQ(got.rows, 0u);
-                continue;
-              }
               EXPECT_STATUS(got.load, statusOk);
               std::vector<Rgb> expected;
               for (uint32_t v : image.pixels)

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <new>
 
+#include "module_refusals.h"
+
 namespace xwdpicture {
 
 namespace {
@@ -35,11 +37,12 @@ bool product(uint64_t a, uint64_t b, uint64_t c, uint64_t* out) {
 
 struct Problem {
   XwdPictureDescription* d;
-  bool found = d->problem[0] != '\0';  // one the reading of the header found
+  bool found = false;  // the module's refusal, said first, or the first contradiction
   __attribute__((format(printf, 2, 3))) void say(const char* format, ...) {
     if (found)
       return;  // the first contradiction is the one reported
     found = true;
+    d->problemStatus = xwdPictureStatusInconsistentHeader;
     va_list args;
     va_start(args, format);
     std::vsnprintf(d->problem, sizeof d->problem, format, args);
@@ -87,18 +90,12 @@ void checkX11Layout(const XwdPictureDescription& d, Problem* p) {
           "bytes_per_line %u is not the XYPixmap plane row of %llu bytes (padded to 32 bits) "
           "that the planes are read in",
           d.bytesPerLine, static_cast<unsigned long long>(planeRowBytes(d)));
-  } else {
-    p->say("pixmap_format %u is not XYBitmap (0), XYPixmap (1) or ZPixmap (2)", d.layout);
-  }
+  }  // another pixmap_format is the module's refusal
 }
 
+// Run on what the module takes: sizes, counts and formats it refuses are
+// its refusals (module_refusals.cpp), not said again here.
 void checkX11Pixels(const XwdPictureDescription& d, Problem* p) {
-  const uint64_t ncolors = (d.dataOffset - d.headerSize) / 12;
-  if (d.width < 1 || d.height < 1)
-    p->say("pixmap_width %u x pixmap_height %u: an image without pixels", d.width, d.height);
-  if (ncolors > XWD_PICTURE_MAX_COLORS)
-    p->say("ncolors %llu is more than a colormap holds (65536)",
-           static_cast<unsigned long long>(ncolors));
   if (d.visualClass > xwdPictureDirectColor)
     p->say("visual_class %u is not one X has (0 to 5)", d.visualClass);
   if (d.byteOrder > 1)
@@ -127,17 +124,6 @@ void checkX11Pixels(const XwdPictureDescription& d, Problem* p) {
     Channel channels[3];
     pixelChannels(d, channels);  // the problem, if any, is said here
   }
-}
-
-void checkX10Pixels(const XwdPictureDescription& d, Problem* p) {
-  if (int32_t(d.width) < 1 || int32_t(d.height) < 1)
-    p->say("pixmap_width %d x pixmap_height %d: an image without pixels", int32_t(d.width),
-           int32_t(d.height));
-  else if (int32_t(d.depth) < 1 || int32_t(d.depth) > 8)
-    p->say("display_planes %d: version 6 pixels have 1 to 8 bits", int32_t(d.depth));
-  else if (uint64_t(d.width) * d.depth + 31 > UINT32_MAX)
-    p->say("pixmap_width %u x display_planes %u: a row longer than the reader's 32-bit row length",
-           d.width, d.depth);
 }
 
 // The masks' own contradictions, said through p when given.
@@ -257,8 +243,14 @@ Status bitGroupMap(const XwdPictureDescription& d, std::vector<uint32_t>* map) {
   return statusOk;
 }
 
-Status completeDescription(XwdPictureDescription* d) {
-  Problem p{d};
+Status completeDescription(XwdPictureDescription* d, const RawHeader& raw) {
+  // The module refuses before the reader's rules matter; its refusal is the
+  // problem then, and X's rules are not asked.
+  bool refused = false;
+  Status status = sayModuleRefusal(d, raw, &refused);
+  if (status != statusOk)
+    return status;
+  Problem p{d, refused};
   uint64_t size = 0;
   if (version7(*d)) {
     const bool planes = d->layout == xwdPictureLayoutXYPixmap;
@@ -274,7 +266,8 @@ Status completeDescription(XwdPictureDescription* d) {
       d->notes |= xwdPictureNoteColoursWithoutColormap;
     if (trueColourClass(*d) && (d->redMask | d->greenMask | d->blueMask) == 0)
       d->notes |= xwdPictureNoteNoMasks;
-    checkX11Pixels(*d, &p);
+    if (!p.found)
+      checkX11Pixels(*d, &p);
     if (trueColourClass(*d) && !p.found) {
       uint32_t masks[3] = {d->redMask, d->greenMask, d->blueMask};
       if ((masks[0] | masks[1] | masks[2]) != 0)
@@ -284,7 +277,7 @@ Status completeDescription(XwdPictureDescription* d) {
               classNames[d->visualClass], d->depth);
     }
   } else {
-    // The reader's row length; its sum must fit in 32 bits (see checkX10Pixels).
+    // The reader's row length; the module refuses a sum beyond 32 bits.
     const uint64_t row = (uint64_t(d->width) * d->depth + 31) / 32 * 4;
     d->deliveredRowBytes = row;
     d->bytesPerLine = row <= UINT32_MAX ? uint32_t(row) : UINT32_MAX;
@@ -292,7 +285,7 @@ Status completeDescription(XwdPictureDescription* d) {
     if (!product(planes ? planeRowBytes(*d) : row, d->height, planes ? d->depth : 1, &size))
       size = UINT64_MAX;
     d->dataSize = size;
-    checkX10Pixels(*d, &p);
+    // X's rules for version 6 pixels are the module's own: nothing more to say.
   }
   return statusOk;
 }

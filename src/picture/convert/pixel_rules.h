@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "module_refusals.h"
 #include "xwdpicture/pixel_description.h"
 
 namespace xwdpicture {
@@ -24,8 +25,9 @@ struct Channel {
 // rules refuse.
 Status pixelChannels(const XwdPictureDescription& d, Channel channels[3]);
 
-// Fills dataSize, deliveredRowBytes, notes and problem from the fields read.
-Status completeDescription(XwdPictureDescription* d);
+// Fills dataSize, deliveredRowBytes, notes, problem and problemStatus from the
+// fields read and the raw ones the description keeps only derived.
+Status completeDescription(XwdPictureDescription* d, const RawHeader& raw);
 
 // Where the delivered rows keep their 1-bit data, in groups of 8 pixels: group
 // g of a row in X's order (leftmost pixel first, 8 pixels a byte or, in an

@@ -1,8 +1,8 @@
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
+#include "module_refusals.h"
 #include "pixel_rules.h"
 #include "xwdfilter/host_kernel.h"
 #include "xwdpicture/pixel_description.h"
@@ -82,7 +82,13 @@ Status readColormap(FileHandle file, uint64_t offset, uint32_t count, uint32_t s
   return status;
 }
 
-Status describeX11(FileHandle file, const uint8_t* h, XwdPictureDescription* d) {
+// The module checks a header before it reads the colormap: a refused header's
+// short colormap is its problem, not a failure to describe it.
+Status colormapRead(Status status, const XwdPictureDescription& d, const RawHeader& raw) {
+  return status == statusReadFailed && moduleRefusesHeader(d, raw) ? statusOk : status;
+}
+
+Status describeX11(FileHandle file, const uint8_t* h, XwdPictureDescription* d, RawHeader* raw) {
   uint32_t f[25];
   for (int k = 0; k < 25; ++k)
     f[k] = big32(h + 4 * k);
@@ -105,14 +111,16 @@ Status describeX11(FileHandle file, const uint8_t* h, XwdPictureDescription* d) 
   d->bitsPerRgb = f[17];
   d->colormapEntries = f[18];
   const uint32_t ncolors = f[19];
+  raw->ncolors = ncolors;
+  raw->pixmapFormat = f[2];
   d->dataOffset = d->headerSize + uint64_t(12) * ncolors;
   Status status = readWindowName(file, 100, d);
   if (status != statusOk || ncolors > XWD_PICTURE_MAX_COLORS)
-    return status;  // too many entries to be a colormap: a problem, not read
+    return status;  // too many entries to be a colormap: the module's refusal, not read
   // As the module reads them: big-endian whatever byte_order says, as every
   // writer stores them; an undefined byte order leaves them as stored.
   const bool big = d->byteOrder <= 1;
-  return readColormap(
+  status = readColormap(
       file, d->headerSize, ncolors, 12,
       [big](const uint8_t* e) {
         XwdPictureColorEntry c;
@@ -125,9 +133,10 @@ Status describeX11(FileHandle file, const uint8_t* h, XwdPictureDescription* d) 
         return c;
       },
       d);
+  return colormapRead(status, *d, *raw);
 }
 
-Status describeX10(FileHandle file, const uint8_t* h, XwdPictureDescription* d) {
+Status describeX10(FileHandle file, const uint8_t* h, XwdPictureDescription* d, RawHeader* raw) {
   d->formatCode = formatX10Dump;
   d->headerSize = big32(h);
   d->displayType = int32_t(big32(h + 8));
@@ -136,18 +145,17 @@ Status describeX10(FileHandle file, const uint8_t* h, XwdPictureDescription* d) 
   const int32_t width = int32_t(big32(h + 20));
   const int32_t height = int32_t(big32(h + 24));
   const int16_t ncolors = int16_t(big16(h + 38));
+  raw->ncolors = ncolors;
+  raw->pixmapFormat = format;
   // Negative sizes are kept as their 32-bit patterns; the rules refuse them.
   d->width = uint32_t(width);
   d->height = uint32_t(height);
   d->depth = d->bitsPerPixel = uint32_t(planes);
   // Another format is none of the layouts (2 is not a ZPixmap here); the
-  // problem names it as stored.
+  // module's refusal names it as stored.
   d->layout = format == 0   ? uint32_t(xwdPictureLayoutXYPixmap)
               : format == 1 ? uint32_t(xwdPictureLayoutZPixmap)
                             : UINT32_MAX;
-  if (format > 1)
-    std::snprintf(d->problem, sizeof d->problem,
-                  "pixmap_format %u is neither XYFormat (0) nor ZFormat (1)", format);
   d->byteOrder = d->bitmapBitOrder = 1;
   d->bitmapUnit = d->bitmapPad = 32;
   d->visualClass = xwdPictureNoVisualClass;
@@ -156,7 +164,7 @@ Status describeX10(FileHandle file, const uint8_t* h, XwdPictureDescription* d) 
   Status status = readWindowName(file, 40, d);
   if (status != statusOk)
     return status;
-  return readColormap(
+  status = readColormap(
       file, d->headerSize, count, 8,
       [](const uint8_t* e) {
         XwdPictureColorEntry c{};
@@ -167,6 +175,7 @@ Status describeX10(FileHandle file, const uint8_t* h, XwdPictureDescription* d) 
         return c;
       },
       d);
+  return colormapRead(status, *d, *raw);
 }
 
 }  // namespace
@@ -190,10 +199,11 @@ extern "C" Status xwdPictureDescribe(FileHandle file, XwdPictureDescription* des
   if (xwdpicture::readAt(file, 0, header, v7 ? 100 : 40) != statusOk)
     return statusReadFailed;
   description->fileSize = xwdpicture::fileSizeOf(file);
-  Status status = v7 ? xwdpicture::describeX11(file, header, description)
-                     : xwdpicture::describeX10(file, header, description);
+  xwdpicture::RawHeader raw;
+  Status status = v7 ? xwdpicture::describeX11(file, header, description, &raw)
+                     : xwdpicture::describeX10(file, header, description, &raw);
   if (status == statusOk)
-    status = xwdpicture::completeDescription(description);
+    status = xwdpicture::completeDescription(description, raw);
   if (status != statusOk)
     xwdPictureDescriptionRelease(description);
   return status;
