@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <glib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +16,7 @@ namespace {
 
 // An unlinked file in dir: O_TMPFILE, or on a file system without it a file
 // of a random name that is unlinked as soon as it is open.
-int openUnlinked(const char* dir) {
+int openUnlinkedIn(const char* dir) {
   int fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
     return fd;
@@ -27,6 +28,15 @@ int openUnlinked(const char* dir) {
   if (fd >= 0)
     unlink(name);
   return fd;
+}
+
+// The temporary folder, or, where there is none to write in (missing,
+// read-only, full of descriptors' worth of nothing), a file in memory: the
+// bytes are in memory on their way anyway, and the module opens it by the
+// same /proc path.
+int openUnlinked(const char* dir) {
+  const int fd = openUnlinkedIn(dir);
+  return fd >= 0 ? fd : memfd_create("xwd-pixbuf", MFD_CLOEXEC);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A private file for bytes on their way between gdk-pixbuf and the module,
 // which opens files by name: unlinked from the start (O_TMPFILE where the
-// file system has it), mode 0600, reached by the module as /proc/self/fd/N.
+// file system has it), mode 0600, or a file in memory where the temporary
+// folder cannot be written, reached by the module as /proc/self/fd/N.
 // Nothing of it is left behind, whatever happens to the process.
 #pragma once
 
@@ -17,7 +18,8 @@ struct ScratchFile {
   char path[32] = {};
 };
 
-// In g_get_tmp_dir(); statusCreateFailed when no private file can be made.
+// In g_get_tmp_dir(), else in memory; statusCreateFailed when no private
+// file can be made at all.
 Status scratchFileCreate(ScratchFile* file);
 // statusWriteFailed when the bytes cannot all be written.
 Status scratchFileAppend(ScratchFile* file, const uint8_t* data, size_t size);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "child_process.h"
@@ -46,25 +47,45 @@ size_t pixelsOf(const RgbImage& image, const uint8_t colour[3]) {
 
 using Thumbnailer = PixbufTest;
 
+// The thumbnailer loads through the incremental loader, whose bytes go to a
+// private file: in the temporary folder, or in memory where there is none to
+// write in.
 TEST_F(Thumbnailer, MakesAThumbnailOfTheBlocks) {
   PIXBUF_REQUIRE_PROGRAMS("gdk-pixbuf-thumbnailer");
-  const std::string in = scratch_.file("blocks.xwd"), out = scratch_.file("thumbnail.png");
+  const std::string in = scratch_.file("blocks.xwd");
   ASSERT_TRUE(writeXwd(in, fourBlocks(200, 120)));
-  const Outcome made =
-      runCommand({{"gdk-pixbuf-thumbnailer", "-s", "64", in, out}, loaderEnvironment()}, 120);
-  ASSERT_EQ(made.exitCode, 0) << made.error;
-  RgbImage thumbnail;
-  std::string detail;
-  ASSERT_STATUS(xwdtool::readPng(out.c_str(), &thumbnail, &detail), statusOk) << detail;
-  // The longer side scaled to 64, the shape kept.
-  EXPECT_EQ(thumbnail.width, 64u);
-  EXPECT_EQ(thumbnail.height, 38u);
-  // Each block's middle keeps its colour.
-  const uint32_t xs[2] = {16, 48}, ys[2] = {9, 28};
-  for (int block = 0; block < 4; ++block) {
-    const uint8_t* have = colourAt(thumbnail, xs[block % 2], ys[block / 2]);
-    for (int c = 0; c < 3; ++c)
-      EXPECT_NEAR(have[c], fourBlockColours[block][c], 2) << "block " << block;
+  testsupport::writeFile(scratch_.file("not-a-folder"), std::vector<uint8_t>{1});
+  const struct {
+    const char* what;
+    std::string tmpdir;  // empty: the test's own
+  } cases[] = {
+      {"the temporary folder", ""},
+      {"a missing temporary folder", scratch_.file("missing")},
+      {"a temporary folder that is a file", scratch_.file("not-a-folder")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = scratch_.file("thumbnail.png");
+    std::vector<std::string> environment = loaderEnvironment();
+    if (!c.tmpdir.empty())
+      environment.push_back("TMPDIR=" + c.tmpdir);
+    const Outcome made =
+        runCommand({{"gdk-pixbuf-thumbnailer", "-s", "64", in, out}, environment}, 120);
+    ASSERT_EQ(made.exitCode, 0) << made.error;
+    RgbImage thumbnail;
+    std::string detail;
+    ASSERT_STATUS(xwdtool::readPng(out.c_str(), &thumbnail, &detail), statusOk) << detail;
+    // The longer side scaled to 64, the shape kept.
+    EXPECT_EQ(thumbnail.width, 64u);
+    EXPECT_EQ(thumbnail.height, 38u);
+    // Each block's middle keeps its colour.
+    const uint32_t xs[2] = {16, 48}, ys[2] = {9, 28};
+    for (int block = 0; block < 4; ++block) {
+      const uint8_t* have = colourAt(thumbnail, xs[block % 2], ys[block / 2]);
+      for (int c2 = 0; c2 < 3; ++c2)
+        EXPECT_NEAR(have[c2], fourBlockColours[block][c2], 2) << "block " << block;
+    }
+    std::remove(out.c_str());
   }
 }
 
