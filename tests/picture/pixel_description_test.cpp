@@ -509,9 +509,14 @@ TEST(PixelDescription, HeadersWhosePixelsCannotBeShown) {
     EXPECT_STATUS(xwdPictureRgbConverterCreate(&d, nullptr, &converter),
                   xwdPictureStatusInconsistentHeader);
     EXPECT_EQ(converter, nullptr);
+    // A load fails as the description says, before the module reads a row:
+    // with the module's own status where it refuses the header itself.
+    const Status expected = d.problemStatus;
+    EXPECT_TRUE(expected == statusBadFormat || expected == xwdPictureStatusInconsistentHeader)
+        << expected;
     xwdPictureDescriptionRelease(&d);
     const rgbtest::Decoded got = rgbtest::decode(c.file);
-    EXPECT_STATUS(got.load, xwdPictureStatusInconsistentHeader);
+    EXPECT_STATUS(got.load, expected);
     EXPECT_EQ(got.rows, 0u);
   }
 }

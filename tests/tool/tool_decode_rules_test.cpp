@@ -510,6 +510,8 @@ struct RefusedCase {
   const char* name;
   X11Fields fields;
   const char* reason;  // the words of the message that name the fields at fault
+  // The module's own refusals keep its status; X's rules have theirs.
+  const char* status = "inconsistent header (-105)";
 };
 
 std::vector<RefusedCase> refusedCases() {
@@ -556,7 +558,8 @@ std::vector<RefusedCase> refusedCases() {
        "a PseudoColor colormap (ncolors 2) for pixmap_depth 24: colormaps are looked up for up to "
        "16 "
        "bits"},
-      {"ncolors_above_65536", tooMany, "ncolors 70000 is more than a colormap holds (65536)"},
+      {"ncolors_above_65536", tooMany, "ncolors 70000 is more than a colormap holds (65536)",
+       "bad format (-9)"},
       {"bitmap_unit_24_with_orders_apart", unit24, "bitmap_unit 24 is not 8, 16 or 32"},
       {"rows_not_whole_units", halfUnits,
        "bytes_per_line 6 does not hold the whole 32-bit units of 40 pixels"},
@@ -583,7 +586,7 @@ TEST_P(RefusedHeader, NamesItsReason) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err.rfind("xwdtool: " + in + ": cannot show its pixels: ", 0), 0u) << run.err;
   EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find(": inconsistent header (-105)\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(std::string(": ") + c.status + "\n"), std::string::npos) << run.err;
   EXPECT_EQ(dir.names(), std::vector<std::string>{"in.xwd"});
 }
 

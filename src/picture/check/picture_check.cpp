@@ -42,7 +42,8 @@ XwdPictureLimits limitsOrDefaults(const XwdPictureLimits* limits) {
 Status checkDescription(const XwdPictureDescription& d, const XwdPictureLimits* limits,
                         XwdPictureError* error) {
   if (d.problem[0] != '\0')
-    return fail(error, statusInconsistentHeader, "%s", d.problem);
+    return fail(error, d.problemStatus != 0 ? d.problemStatus : Status(statusInconsistentHeader),
+                "%s", d.problem);
   const XwdPictureLimits chosen = limitsOrDefaults(limits);
   Status status = xwdPictureCheckSize(d.width, d.height, &chosen, error);
   if (status == statusOk)
