@@ -90,6 +90,18 @@ def black_and_white_picture(width=37, height=23):
     return numpy.repeat((((x // 3 + y // 2) % 2) * 255).astype(numpy.uint8)[..., None], 3, axis=2)
 
 
+def tool_refusal(tool, path, scratch):
+    """The reason xwdtool gives for refusing to convert the file at path:
+    its message less "xwdtool: PATH: " and the line's end."""
+    result = subprocess.run([tool, "convert", str(path), str(scratch / "refused.ppm")],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    assert result.returncode != 0, f"xwdtool converted {path}"
+    prefix = f"xwdtool: {path}: "
+    line = result.stderr.splitlines()[0]
+    assert line.startswith(prefix), line
+    return line[len(prefix):]
+
+
 @pytest.fixture
 def source_ppm(tmp_path):
     """Writes a known picture as PPM and returns its path."""

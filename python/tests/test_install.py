@@ -23,7 +23,7 @@ array = xwdfilter.read({SAMPLE!r})
 assert array.shape == (8, 8, 3) and array[0, 0].tolist() == [0, 0, 255], array[0, 0]
 assert numpy.array_equal(numpy.asarray(Image.open({SAMPLE!r})), array)
 print(xwdfilter.__file__)
-print(native.load_libraries().host_path)
+print(native.load_libraries().picture_path)
 print(native.load_libraries().module_path)
 """
 

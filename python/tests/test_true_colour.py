@@ -62,8 +62,8 @@ def test_true_colour(name, width, height, byte_order, visual, pad, colormap, sto
     if colormap:
         expected = 255 - expected
     libraries = native.load_libraries()
-    with decode.described(libraries, path) as (_, description):
-        assert (stored_rows.stored_rawmode(description) is not None) == stored
+    with decode.opened(libraries, path) as opened:
+        assert (stored_rows.stored_rawmode(opened.description) is not None) == stored
     with Image.open(path) as image:
         picture = numpy.asarray(image)
         # The memory is the image's own: it can be drawn on.

@@ -6,10 +6,11 @@ Image.open("shot.xwd") reads and image.save("out.xwd") writes XWD. Beside it:
     read(path)  the picture as a NumPy array of (height, width, 3) uint8, RGB
     info(path)  what the header says, as a dict
 
-Files are read exactly as xwdtool reads them: fltInfo and the host library's
-description of the header, then fltLoad with each row turned into RGB by the
-host library. A file that cannot be read raises XwdError (an OSError) whose
-message names the file and the reason. The libraries are found as
+Files are read and written by the picture library (libxwdpicture.so), as
+xwdtool reads and writes them: one open of the file, checked before anything
+is allocated for its pixels, every row loaded from that same open file. A
+file that cannot be read or written raises XwdError (an OSError) naming the
+file and the library's reason with its status. The libraries are found as
 library_paths describes: XWDPICTURE_LIBRARY and XWDFILTER_MODULE, else the tree
 the package was installed into, else the dynamic loader's search.
 """
@@ -29,11 +30,12 @@ def read(path):
 
 
 def info(path):
-    """The XWD file's header as a dict: fltInfo's format, format code and
-    compression, and the host library's description (width, height, depth,
-    bitsPerPixel, layout, byteOrder, visualClass, masks, colors as
-    (pixel, red, green, blue, flags) with 16-bit components, windowName,
-    notes, and problem: why the pixels cannot be shown, or None)."""
+    """The XWD file's header as a dict: the library's description (format,
+    formatCode, width, height, depth, bitsPerPixel, layout, byteOrder,
+    visualClass, masks, colors as (pixel, red, green, blue, flags) with
+    16-bit components, windowName, notes; problem: why the pixels cannot be
+    shown, or None, and problemStatus: the status a load fails with, or None)
+    and fltInfo's compression."""
     return decode.info(native.load_libraries(), path)
 
 

@@ -1,65 +1,50 @@
-"""The exception for a file the filter cannot read or write, with the
-statuses named as xwdtool names them."""
+"""The exception for a file the picture library cannot read or write, worded
+by the library: its line for the failure and its text for the status, as
+every door of the project shows them."""
+import ctypes
+import os
+
 from . import host_records as records
-
-_STATUS_NAMES = {
-    records.STATUS_OK: "ok",
-    0: "no image data",
-    records.STATUS_NO_MEMORY: "no memory",
-    records.STATUS_WRITE_FAILED: "write failed",
-    records.STATUS_READ_FAILED: "read failed",
-    records.STATUS_NO_FILE_NAME: "no file name",
-    records.STATUS_BAD_FORMAT: "bad format",
-    records.STATUS_OPEN_FAILED: "open failed",
-    records.STATUS_NULL_ARGUMENT: "null argument",
-    records.STATUS_CREATE_FAILED: "create failed",
-    records.STATUS_FORMAT_UNSUPPORTED: "format unsupported",
-    records.STATUS_BAD_BITS_PER_PIXEL: "bad bits per pixel",
-    records.STATUS_TRUNCATED: "truncated",
-    records.STATUS_INCONSISTENT_HEADER: "inconsistent header",
-}
-
-# What a status means for a file being read, before its name.
-_READ_MEANINGS = {
-    records.STATUS_BAD_FORMAT: "not a readable XWD file",
-    records.STATUS_OPEN_FAILED: "cannot open",
-    records.STATUS_READ_FAILED: "cannot read, or cut short",
-    records.STATUS_TRUNCATED: "cut short inside its image",
-    records.STATUS_INCONSISTENT_HEADER: "cannot show its pixels",
-}
-
-
-def status_name(status):
-    """"bad format (-9)"; an unknown code gives "status -42 (-42)"."""
-    return f"{_STATUS_NAMES.get(status, f'status {status}')} ({status})"
 
 
 class XwdError(OSError):
-    """A file the filter cannot read or write. str() names the file and the
-    reason; `status` is the module's or the host library's status, `path`
-    the file."""
+    """A file the filter cannot read or write. str() is "PATH: REASON:
+    STATUS", as xwdtool shows it; `reason` is the library's line, verbatim
+    ("too short to hold its image: ... the file has 188"), `status` its
+    status and `status_name` the library's text for it ("truncated (-103)"),
+    `path` the file."""
 
-    def __init__(self, path, reason, status=None):
-        super().__init__(f"{path}: {reason}")
+    def __init__(self, path, reason, status=None, status_name=None):
+        shown = ": ".join(part for part in (reason, status_name) if part)
+        super().__init__(f"{path}: {shown}")
         self.path = path
         self.reason = reason
         self.status = status
+        self.status_name = status_name
 
     def __reduce__(self):
         # Rebuilt from its own fields, so that it crosses process pools.
-        return type(self), (self.path, self.reason, self.status)
+        return type(self), (self.path, self.reason, self.status, self.status_name)
 
 
-def read_error(path, status, detail=""):
-    """The XwdError for a failed read, worded as xwdtool words it: what the
-    status means, the detail (the header's problem, the system's error) where
-    there is one, and the status by name."""
-    meaning = _READ_MEANINGS.get(status, "failed")
-    if status == records.STATUS_INCONSISTENT_HEADER and detail:
-        return XwdError(path, f"{meaning}: {detail}: {status_name(status)}", status)
-    reason = f"{meaning}: {status_name(status)}"
-    return XwdError(path, f"{reason}: {detail}" if detail else reason, status)
+def status_text(libraries, status):
+    """The library's "bad format (-9)"."""
+    text = ctypes.create_string_buffer(records.STATUS_TEXT_BYTES)
+    libraries.picture.xwdPictureStatusText(status, text, len(text))
+    return text.value.decode("utf-8", "replace")
 
 
-def write_error(path, status):
-    return XwdError(path, f"cannot write: {status_name(status)}", status)
+def picture_error(libraries, path, status, error):
+    """The XwdError of a failed call: the library's message (where it left
+    one in `error`, an XwdPictureError) and its text for the status."""
+    message = error.message.decode("utf-8", "replace") if error is not None else ""
+    return XwdError(path, message, status, status_text(libraries, status))
+
+
+def name_bytes(path):
+    """The path as the library takes it; one with an embedded NUL is refused
+    as Python's own open() refuses it."""
+    name = os.fsencode(os.fspath(path))
+    if b"\0" in name:
+        raise ValueError("embedded null byte")
+    return name

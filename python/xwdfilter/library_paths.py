@@ -2,13 +2,13 @@
 host kernel libxwdhost.so with it) and the filter module
 (libxwdfilter.so) are.
 
-The host library, in this order:
+The picture library, in this order:
   1. the file that XWDPICTURE_LIBRARY names;
   2. the library directory of the tree this package was installed into by
      `cmake --install` (recorded, relative to the package, in library_dir.txt);
   3. the dynamic loader's own search (LD_LIBRARY_PATH, the ld.so cache).
 The module: the file that XWDFILTER_MODULE names, else libxwdfilter.so beside
-the host library, else the dynamic loader's search.
+the picture library, else the dynamic loader's search.
 """
 import os
 
@@ -20,7 +20,7 @@ RECORD_FILE = "library_dir.txt"
 
 
 class LibraryError(OSError):
-    """The host library or the module cannot be found or loaded."""
+    """The picture library or the module cannot be found or loaded."""
 
 
 def recorded_library_dir(package_dir):
@@ -48,7 +48,7 @@ def _named_by(variable, environ):
 
 
 def find_libraries(environ=None, package_dir=None):
-    """(host library, module): each a path, or a bare file name that the
+    """(picture library, module): each a path, or a bare file name that the
     dynamic loader searches for."""
     environ = os.environ if environ is None else environ
     package_dir = package_dir or os.path.dirname(os.path.abspath(__file__))
@@ -60,7 +60,7 @@ def find_libraries(environ=None, package_dir=None):
             if not os.path.isfile(host):
                 raise LibraryError(
                     f"{host} was installed with this package and is gone; "
-                    f"set {HOST_VARIABLE} to the host library")
+                    f"set {HOST_VARIABLE} to the picture library")
         else:
             host = HOST_FILE
     module = _named_by(MODULE_VARIABLE, environ)

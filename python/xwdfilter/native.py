@@ -1,25 +1,35 @@
-"""The host kernel library and the filter module, loaded through ctypes.
+"""The picture library and the filter module, loaded through ctypes, and the
+C interface of xwdpicture/picture.h declared on them.
 
-The host library goes in first with RTLD_GLOBAL: the module's hk* imports
-bind to it when the module is loaded. A loaded library stays in the process
-(ctypes never unloads one), so each pair of paths is loaded once and the
-handles are kept for the next call.
+The picture library goes in first with RTLD_GLOBAL: it brings the host
+kernel, whose hk* services the module's imports bind to when the module is
+loaded. The module's entry points are then handed to the library in an
+XwdModule record, as xwdModuleOpen would fill it. A loaded library stays in
+the process (ctypes never unloads one), so each pair of paths is loaded once
+and kept for the next call.
 """
 import ctypes
 import functools
 import os
-from ctypes import POINTER, c_char_p, c_int32, c_uint32, c_uint64, c_void_p
+from ctypes import POINTER, c_char_p, c_int32, c_uint64, c_void_p
 from dataclasses import dataclass
 
 from . import host_records as records
 from .library_paths import LibraryError, find_libraries
 
+Status = c_int32
+Picture = c_void_p
+
+# Callbacks the loads hand rows to (picture.h, pixel_description.h).
+DeliveredSink = ctypes.CFUNCTYPE(Status, c_void_p, ctypes.c_uint32, c_void_p, c_uint64)
+
 
 @dataclass(frozen=True)
 class Libraries:
-    host: ctypes.CDLL
+    picture: ctypes.CDLL
     module: ctypes.CDLL
-    host_path: str
+    module_record: records.XwdModule
+    picture_path: str
     module_path: str
 
 
@@ -28,50 +38,62 @@ def _declare(function, result, *arguments):
     function.argtypes = arguments
 
 
-def _declare_host(host):
-    Status = c_int32
-    Description = POINTER(records.XwdPictureDescription)
-    _declare(host.hkOpen, c_uint64, c_char_p, c_int32, c_int32)
-    _declare(host.hkClose, c_int32, c_uint64)
-    _declare(host.xwdPictureDescribe, Status, c_uint64, Description)
-    _declare(host.xwdPictureDescriptionRelease, Status, Description)
-    _declare(host.xwdPictureNoteText, Status, c_uint32, POINTER(c_char_p))
-    _declare(host.xwdPictureLoadRgb, Status, c_void_p, c_char_p, Description, c_void_p, c_uint64,
-             POINTER(records.XwdPictureRgbLoad))
-    _declare(host.xwdHostBitmapCreate, Status, c_int32, c_int32, c_int32, c_int32,
-             POINTER(c_void_p))
-    _declare(host.xwdHostBitmapDestroy, Status, c_void_p)
-    _declare(host.xwdHostBitmapPixels, c_void_p, c_void_p)
-    _declare(host.xwdHostBitmapSetPalette, Status, c_void_p, POINTER(records.ColorQuad), c_int32)
-    _declare(host.xwdHostLoadRequestInit, Status, POINTER(records.LoadRequest), c_char_p,
-             c_void_p, c_void_p, c_uint64, c_uint64)
-    _declare(host.xwdHostSaveRequestInit, Status, POINTER(records.SaveRequest), c_char_p,
-             c_void_p, c_int32, c_int32, c_void_p, c_void_p, c_void_p)
+def _declare_picture(library):
+    Error = POINTER(records.XwdPictureError)
+    Limits = POINTER(records.XwdPictureLimits)
+    Module = POINTER(records.XwdModule)
+    Result = POINTER(records.XwdPictureLoadResult)
+    Options = POINTER(records.XwdPictureSaveOptions)
+    SaveResult = POINTER(records.XwdPictureSaveResult)
+    RgbImage = POINTER(records.XwdPictureRgbImage)
+    _declare(library.xwdPictureStatusText, Status, Status, c_char_p, c_uint64)
+    _declare(library.xwdPictureDefaultLimits, Status, Limits)
+    _declare(library.xwdPictureCheckSize, Status, c_uint64, c_uint64, Limits, Error)
+    _declare(library.xwdPictureOpen, Status, Module, c_char_p, POINTER(Picture), Error)
+    _declare(library.xwdPictureClose, Status, Picture)
+    _declare(library.xwdPictureGetDescription, Status, Picture,
+             POINTER(POINTER(records.XwdPictureDescription)))
+    _declare(library.xwdPictureGetInfo, Status, Picture, POINTER(records.XwdPictureInfo))
+    _declare(library.xwdPictureNoteText, Status, ctypes.c_uint32, POINTER(c_char_p))
+    _declare(library.xwdPictureCheck, Status, Picture, Limits, Error)
+    _declare(library.xwdPictureLoadRgb, Status, Picture, Limits, c_void_p, c_uint64, Result,
+             Error)
+    _declare(library.xwdPictureLoadDeliveredRows, Status, Picture, Limits, DeliveredSink,
+             c_void_p, Result, Error)
+    _declare(library.xwdPictureHasValues, Status, Picture, POINTER(c_int32))
+    _declare(library.xwdPictureLoadValues, Status, Picture, Limits, c_void_p, c_uint64,
+             POINTER(records.XwdPictureValueColours), Result, Error)
+    _declare(library.xwdPictureDefaultDepth, Status, RgbImage, c_int32, POINTER(c_int32))
+    _declare(library.xwdPictureSaveRgb, Status, Module, RgbImage, c_char_p, Options, Limits,
+             SaveResult, Error)
+    _declare(library.xwdPictureSaveValues, Status, Module,
+             POINTER(records.XwdPictureValueImage), c_char_p, Options, Limits, SaveResult, Error)
 
 
-def _declare_module(module):
-    _declare(module.fltInfo, c_int32, POINTER(records.InfoRequest))
-    _declare(module.fltLoad, c_int32, POINTER(records.LoadRequest))
-    _declare(module.fltSave, c_int32, POINTER(records.SaveRequest))
+def _module_record(module):
+    return records.XwdModule(
+        handle=module._handle, info=entry_address(module.fltInfo),
+        load=entry_address(module.fltLoad), save=entry_address(module.fltSave),
+        vraxLoad=entry_address(module.VRAX_Load))
 
 
 @functools.lru_cache(maxsize=None)
-def _load(host_path, module_path):
+def _load(picture_path, module_path):
     try:
-        host = ctypes.CDLL(host_path, mode=os.RTLD_GLOBAL | os.RTLD_NOW, use_errno=True)
+        picture = ctypes.CDLL(picture_path, mode=os.RTLD_GLOBAL | os.RTLD_NOW)
     except OSError as error:
-        raise LibraryError(f"cannot load the host library {host_path}: {error}") from None
+        raise LibraryError(f"cannot load the picture library {picture_path}: {error}") from None
     try:
         module = ctypes.CDLL(module_path, mode=os.RTLD_LOCAL | os.RTLD_NOW)
     except OSError as error:
         raise LibraryError(f"cannot load the filter module {module_path}: {error}") from None
     try:
-        _declare_host(host)
-        _declare_module(module)
+        _declare_picture(picture)
+        record = _module_record(module)
     except AttributeError as error:
-        raise LibraryError(f"{host_path} or {module_path} lacks an entry point: {error}") \
+        raise LibraryError(f"{picture_path} or {module_path} lacks an entry point: {error}") \
             from None
-    return Libraries(host, module, host_path, module_path)
+    return Libraries(picture, module, record, picture_path, module_path)
 
 
 def load_libraries(environ=None):

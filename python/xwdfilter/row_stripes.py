@@ -2,7 +2,7 @@
 
 Most of the time a decode spends beyond the conversion itself is the first
 touch of fresh pages, which the kernel serves on several cores in parallel;
-the host library touches a large bitmap from several threads for the same
+the picture library touches a large bitmap from several threads for the same
 reason. Every step handed here runs in C without the interpreter lock
 (NumPy's fill, Pillow's unpacking).
 """
