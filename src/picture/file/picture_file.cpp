@@ -52,10 +52,11 @@ uint64_t dataOffsetOf(const uint8_t* h, int version) {
   return big32(h) + 8 * uint64_t(colours > 0 ? colours : 0);
 }
 
+// The same contents: the change time is left out, since a rename over the
+// path or an unlink moves it without touching a byte of the open file.
 bool sameIdentity(const XwdHostFileIdentity& a, const XwdHostFileIdentity& b) {
   return a.device == b.device && a.inode == b.inode && a.size == b.size &&
-         a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds &&
-         a.changedSeconds == b.changedSeconds && a.changedNanoseconds == b.changedNanoseconds;
+         a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds;
 }
 
 // The first bytes, up to where the image data starts (within the file and

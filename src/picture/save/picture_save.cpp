@@ -84,6 +84,16 @@ uint32_t colourLoss(const RgbView& image, int32_t bitsPerPixel, bool dither, std
   return 0;
 }
 
+// What every save checks before it looks at a pixel: the version and the size.
+Status checkSave(const XwdPictureSaveOptions& options, uint32_t width, uint32_t height,
+                 const XwdPictureLimits* limits, XwdPictureError* error) {
+  if (options.formatCode != formatX11Dump && options.formatCode != formatX10Dump)
+    return fail(error, statusFormatUnsupported,
+                "format %d is neither version 7 (%d) nor version 6 (%d)", options.formatCode,
+                formatX11Dump, formatX10Dump);
+  return xwdPictureCheckSize(width, height, limits, error);
+}
+
 bool depthWritten(int32_t formatCode, int32_t bits) {
   if (formatCode == formatX11Dump)
     return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
@@ -134,11 +144,7 @@ extern "C" Status xwdPictureSaveRgb(const XwdModule* module, const XwdPictureRgb
   if (module == nullptr || module->save == nullptr || image == nullptr || path == nullptr ||
       options == nullptr)
     return failWith(error, statusNullArgument);
-  if (options->formatCode != formatX11Dump && options->formatCode != formatX10Dump)
-    return fail(error, statusFormatUnsupported,
-                "format %d is neither version 7 (%d) nor version 6 (%d)", options->formatCode,
-                formatX11Dump, formatX10Dump);
-  Status status = xwdPictureCheckSize(image->width, image->height, limits, error);
+  Status status = checkSave(*options, image->width, image->height, limits, error);
   if (status != statusOk)
     return status;
   if (image->rgb == nullptr || image->stride < uint64_t(image->width) * 3)
@@ -227,11 +233,7 @@ extern "C" Status xwdPictureSaveValues(const XwdModule* module, const XwdPicture
   if (module == nullptr || module->save == nullptr || image == nullptr || path == nullptr ||
       options == nullptr || image->values == nullptr || image->colours == nullptr)
     return failWith(error, statusNullArgument);
-  if (options->formatCode != formatX11Dump && options->formatCode != formatX10Dump)
-    return fail(error, statusFormatUnsupported,
-                "format %d is neither version 7 (%d) nor version 6 (%d)", options->formatCode,
-                formatX11Dump, formatX10Dump);
-  Status status = xwdPictureCheckSize(image->width, image->height, limits, error);
+  Status status = checkSave(*options, image->width, image->height, limits, error);
   if (status != statusOk)
     return status;
   if (image->stride < image->width)
