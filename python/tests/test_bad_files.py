@@ -112,7 +112,8 @@ def test_a_missing_file(tmp_path):
     path = tmp_path / "missing.xwd"
     with pytest.raises(xwdfilter.XwdError) as raised:
         xwdfilter.read(path)
-    assert str(raised.value) == f"{path}: the file cannot be opened: open failed (-10)"
+    assert str(raised.value) == \
+        f"{path}: the file cannot be opened: No such file or directory: open failed (-10)"
     # As a worker of a process pool hands it back.
     copy = pickle.loads(pickle.dumps(raised.value))
     assert (str(copy), copy.status) == (str(raised.value), -10)

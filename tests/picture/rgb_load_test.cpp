@@ -328,7 +328,7 @@ TEST(RgbLoad, ArgumentsRefused) {
   EXPECT_STATUS(xwdPictureOpen(&module, file.dir.file("missing.xwd").c_str(), &picture, &error),
                 statusOpenFailed);
   EXPECT_EQ(picture, nullptr);
-  EXPECT_STREQ(error.message, "the file cannot be opened");
+  EXPECT_STREQ(error.message, "the file cannot be opened: No such file or directory");
   ASSERT_STATUS(xwdPictureOpen(&module, file.path.c_str(), &picture, &error), statusOk);
   EXPECT_STATUS(xwdPictureLoadRgb(nullptr, nullptr, rgb.data(), 12, &result, &error),
                 statusNullArgument);

@@ -1,5 +1,6 @@
 #include "picture_file.h"
 
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -170,9 +171,14 @@ extern "C" Status xwdPictureOpen(const XwdModule* module, const char* path, XwdP
   }
   made->module = *module;
   if (status == statusOk) {
+    errno = 0;
     made->file = hkOpen(path, hkOpenRead, hkPermissionRead);
+    // The host kernel's open leaves the system's reason in errno.
+    const int reason = errno;
     if (made->file == XWD_NO_FILE)
-      status = fail(error, statusOpenFailed, "the file cannot be opened");
+      status = reason != 0 ? fail(error, statusOpenFailed, "the file cannot be opened: %s",
+                                  std::strerror(reason))
+                           : fail(error, statusOpenFailed, "the file cannot be opened");
   }
   if (status == statusOk && xwdHostFileIdentify(made->file, &made->identity) != statusOk)
     status = fail(error, statusReadFailed, "the file cannot be read");
