@@ -64,7 +64,11 @@ Status readColormap(FileHandle file, uint64_t offset, uint32_t count, uint32_t s
                     XwdPictureDescription* d) {
   if (count == 0)
     return statusOk;
-  auto* bytes = static_cast<uint8_t*>(std::malloc(size_t(count) * size));
+  // A colormap the file cannot hold is refused before it is allocated.
+  const uint64_t bytesWanted = uint64_t(count) * size;
+  if (d->fileSize != UINT64_MAX && (offset > d->fileSize || bytesWanted > d->fileSize - offset))
+    return statusReadFailed;
+  auto* bytes = static_cast<uint8_t*>(std::malloc(size_t(bytesWanted)));
   auto* colors =
       static_cast<XwdPictureColorEntry*>(std::calloc(count, sizeof(XwdPictureColorEntry)));
   Status status = bytes && colors ? statusOk : statusNoMemory;
