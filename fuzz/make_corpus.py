@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the fuzz seed corpus: small valid XWD files of every version, layout
-and depth for the load and tool targets, and save requests of every version and
-depth for the save target. Run from anywhere; rewrites fuzz/corpus/."""
+and depth for the load and tool targets, save requests of every version and
+depth for the save target, and for the picture target a mix of those, the
+pixbuf target's files from other XWD writers and files that load as values.
+Run from anywhere; rewrites fuzz/corpus/ but for the pixbuf folder."""
 import os
 import shutil
 import struct
@@ -180,6 +182,37 @@ def tool_seeds():
     return seeds
 
 
+def picture_seeds():
+    """The picture library's interface: every layout, depth, version and byte order, with and
+    without colormaps, DirectColor, files of a byte a pixel that load as values, the other
+    writers' files, and a PNM and a PNG that are no XWD file."""
+    load, tool = load_seeds(), tool_seeds()
+    seeds = {name: load[name] for name in [
+        "v7_z1_c2_v1", "v7_z1_lsb", "v7_z4_c16_v3", "v7_z4_lsb", "v7_z8_c256_v3", "v7_z8_c0_v0",
+        "v7_z8_lsb_map", "v7_z16_c0_v5", "v7_z24_c0_v4", "v7_z32_c0_v5", "v7_z32_d32",
+        "v7_xybitmap_u16_p8", "v7_xybitmap_lsb", "v7_xypixmap_d4_c0", "v7_xypixmap_d8_c16",
+        "v7_xypixmap_d24_c0", "v6_z1_map", "v6_z4_map", "v6_z8_map", "v6_xy4_map",
+        "v6_z4_type0", "v6_z8_negative_ncolors"]}
+    seeds.update({name: tool[name] for name in [
+        "xwd_true16_565_lsb", "xwd_direct8_332_map", "xwd_direct24_map", "xwd_xypixmap_d12_masks",
+        "p6_colour", "png_rgb8"]})
+    pixbuf = os.path.join(CORPUS, "pixbuf")
+    for name in sorted(os.listdir(pixbuf)):
+        with open(os.path.join(pixbuf, name), "rb") as f:
+            seeds[name] = f.read()
+    seeds.update({
+        "v7_z8_values_c256": x11(2, 8, 8, 7, 3, 256, 3, pad=8),
+        "v7_z8_values_lsb_c5": x11(2, 8, 8, 5, 2, 5, 3, byte_order=0, pad=8),
+        "v7_xypixmap_d8_values": x11(1, 8, 1, 32, 2, 256, 3),
+        "v7_z24_b24_lsb": x11(2, 24, 24, 5, 2, visual=4, byte_order=0, pad=8,
+                              masks=(0xFF0000, 0xFF00, 0xFF)),
+        "v7_z16_direct_lsb_map": x11(2, 16, 16, 3, 2, 32, 5, byte_order=0,
+                                     masks=(0xF800, 0x7E0, 0x1F), pixels=lambda k: k * 0x0841),
+        "v7_z4_pseudo_no_map": x11(2, 4, 4, 6, 2, 0, 3),
+    })
+    return seeds
+
+
 def write(folder, seeds):
     path = os.path.join(CORPUS, folder)
     shutil.rmtree(path, ignore_errors=True)
@@ -193,3 +226,4 @@ if __name__ == "__main__":
     write("load", load_seeds())
     write("save", save_seeds())
     write("tool", tool_seeds())
+    write("picture", picture_seeds())

@@ -16,7 +16,7 @@ cmake --build --preset fuzz -j "$(nproc)" >/dev/null
 root="$(pwd)"
 scratch="$(mktemp -d)"
 # each target and the seed corpus folders it starts from
-targets=(load:load save:save tool:load,tool pixbuf:load,pixbuf)
+targets=(load:load save:save tool:load,tool pixbuf:load,pixbuf picture:picture)
 pids=()
 for entry in "${targets[@]}"; do
   name="${entry%%:*}"
