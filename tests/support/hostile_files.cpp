@@ -14,6 +14,14 @@ std::vector<uint8_t> withData(std::vector<uint8_t> bytes, size_t count, uint8_t 
   return bytes;
 }
 
+// A 100-byte header whose header_size field claims `size`: the header
+// alone, never the zero bytes up to it that x11Header would make.
+std::vector<uint8_t> claimingHeaderSize(uint32_t size) {
+  std::vector<uint8_t> bytes = testdump::x11Header({});
+  testdump::putBig(bytes, 0, 4, size);
+  return bytes;
+}
+
 std::vector<uint8_t> cut(std::vector<uint8_t> bytes, size_t length) {
   bytes.resize(length);
   return bytes;
@@ -83,11 +91,9 @@ std::vector<HostileFile> makeTable() {
        tooShort},
       {"ncolors_65536_without_colormap", withData(testdump::x11Header(manyColours), 16, 0),
        readFailed, "the file ends inside its header or colormap"},
-      {"header_size_huge",
-       withData(cut(testdump::x11Header({.header_size = 0xFFFFFF00u}), 100), 8, 0), truncated,
+      {"header_size_huge", withData(claimingHeaderSize(0xFFFFFF00u), 8, 0), truncated,
        "its header and colormap take 4294967040 bytes"},
-      {"header_size_past_the_end",
-       withData(cut(testdump::x11Header({.header_size = 400}), 100), 50, 0), truncated, tooShort},
+      {"header_size_past_the_end", withData(claimingHeaderSize(400), 50, 0), truncated, tooShort},
       {"version_6_32767x32767", withData(testdump::x10Header(version6), 100, 0), tooLarge, beyond},
       {"xypixmap_32_planes_65535x65535", withData(testdump::x11Header(planes), 64, 0), tooLarge,
        beyond},
