@@ -51,6 +51,68 @@ std::vector<uint8_t> claimingPng(uint32_t width, uint32_t height) {
   return png;
 }
 
+// A valid 2 x 2 RGB PNG with `extra` chunks before its rows.
+std::vector<uint8_t> pngWith(const std::vector<std::vector<uint8_t>>& extra) {
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  putBig32(&header, 2);
+  putBig32(&header, 2);
+  header.insert(header.end(), {8, 2, 0, 0, 0});
+  chunk(&png, "IHDR", header);
+  for (const std::vector<uint8_t>& bytes : extra)
+    png.insert(png.end(), bytes.begin(), bytes.end());
+  std::vector<uint8_t> raw(14, 0x80), packed(128);
+  raw[0] = raw[7] = 0;
+  uLongf size = uLongf(packed.size());
+  compress(packed.data(), &size, raw.data(), uLong(raw.size()));
+  packed.resize(size);
+  chunk(&png, "IDAT", packed);
+  chunk(&png, "IEND", {});
+  return png;
+}
+
+// A chunk as it stands in the file: length, type, data, CRC.
+std::vector<uint8_t> chunkBytes(const char* type, const std::vector<uint8_t>& body) {
+  std::vector<uint8_t> bytes;
+  chunk(&bytes, type, body);
+  return bytes;
+}
+
+// A chunk whose length claims more than the file holds: its data follows,
+// cut short by the end of the rows.
+std::vector<uint8_t> claimingChunk(const char* type, uint32_t length) {
+  std::vector<uint8_t> bytes;
+  putBig32(&bytes, length);
+  for (const char* at = type; *at != '\0'; ++at)
+    bytes.push_back(uint8_t(*at));
+  for (const char* at = "Comment"; *at != '\0'; ++at)
+    bytes.push_back(uint8_t(*at));
+  bytes.push_back(0);
+  return bytes;
+}
+
+// A compressed text chunk of `inflated` bytes of one letter.
+std::vector<uint8_t> deflatedText(const char* type, size_t inflated) {
+  std::vector<uint8_t> raw(inflated, 'a'), packed(compressBound(uLong(inflated)));
+  uLongf size = uLongf(packed.size());
+  compress2(packed.data(), &size, raw.data(), uLong(raw.size()), 9);
+  packed.resize(size);
+  std::vector<uint8_t> body;
+  for (const char* at = "Comment"; *at != '\0'; ++at)
+    body.push_back(uint8_t(*at));
+  body.push_back(0);
+  if (std::string(type) == "iTXt")
+    body.insert(body.end(), {1, 0, 0, 0});  // compressed, method 0, no language or translation
+  else
+    body.push_back(0);  // method 0
+  body.insert(body.end(), packed.begin(), packed.end());
+  return chunkBytes(type, body);
+}
+
+std::vector<std::vector<uint8_t>> times(size_t count, const std::vector<uint8_t>& bytes) {
+  return std::vector<std::vector<uint8_t>>(count, bytes);
+}
+
 // A version 7 header of the given shape, and 40 bytes of data.
 std::vector<uint8_t> claimingXwd(uint32_t format, uint32_t depth, uint32_t bitsPerPixel,
                                  uint32_t bytesPerLine) {
@@ -140,5 +202,41 @@ TEST(HugeClaim, AFileThatHoldsItsImageIsConverted) {
                          ": too short to hold its image: 3 x 1 pixels need at least 3 bytes, the "
                          "file has 2 after its header: truncated (-103)\n");
 }
+
+// Chunks libpng would read whole as their lengths say, or inflate and keep
+// to the end of the read: a file of a few bytes, or of a few hundred KB,
+// costs no more than a tiny one, whether it converts or not.
+struct ChunkCase {
+  const char* name;
+  std::vector<uint8_t> bytes;
+  bool converts;
+};
+
+class ChunkClaim : public testing::TestWithParam<ChunkCase> {};
+
+TEST_P(ChunkClaim, CostsNoMoreThanATinyFile) {
+  const ChunkCase& c = GetParam();
+  tooltest::ScratchDir dir;
+  const long baseline = peakOfATinyConversion(dir);
+  tooltest::writeFile(dir.path("in.png"), c.bytes);
+  const auto run = tooltest::runTool({"convert", dir.path("in.png"), dir.path("out.xwd")});
+  EXPECT_EQ(run.exitCode, c.converts ? 0 : 1) << run.err;
+  if (!c.converts) {
+    EXPECT_EQ(run.err.rfind("xwdtool: " + dir.path("in.png") + ": cannot read (", 0), 0u)
+        << run.err;
+  }
+  EXPECT_LE(run.maxRssKiB, baseline + 8 * 1024)
+      << "peak " << run.maxRssKiB << " KiB against " << baseline << " KiB for a tiny file";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChunkClaim,
+    testing::Values(
+        // 141 bytes whose text claims 2^31 - 1: libpng allocated all of it.
+        ChunkCase{"text_claiming_2_gib", pngWith({claimingChunk("tEXt", 0x7FFFFFFF)}), false},
+        // 100 texts of 7 MB each, kept to the end: 700 MB from 700 KB.
+        ChunkCase{"compressed_texts", pngWith(times(100, deflatedText("zTXt", 7000000))), true},
+        ChunkCase{"international_texts", pngWith(times(100, deflatedText("iTXt", 7000000))), true}),
+    testsupport::CaseName());
 
 }  // namespace
