@@ -304,4 +304,31 @@ TEST(ToolInfo, UsageErrorsExitWithTwo) {
   EXPECT_EQ(tooltest::runTool({"frobnicate"}).exitCode, 2);
 }
 
+// Widths and heights are the header's unsigned fields: 2^31 and more are
+// shown as the numbers they are, in text and in JSON, never as negative.
+TEST(ToolInfo, ShowsWidthsAndHeightsOf2To31AndMoreUnsigned) {
+  tooltest::ScratchDir dir;
+  const struct {
+    uint32_t width, height;
+  } cases[] = {{0xFAFFFFFFu, 3213}, {3213, 0x80000000u}, {0xFFFFFFFFu, 0xFFFFFFFFu}};
+  for (const auto& c : cases) {
+    testdump::X11Fields f;
+    f.pixmap_width = c.width;
+    f.pixmap_height = c.height;
+    std::vector<uint8_t> bytes = testdump::x11Header(f);
+    bytes.resize(bytes.size() + 64, 0);
+    tooltest::writeFile(dir.path("wide.xwd"), bytes);
+    const std::string size = std::to_string(c.width) + " x " + std::to_string(c.height);
+    auto run = tooltest::runTool({"info", dir.path("wide.xwd")});
+    EXPECT_NE(run.out.find(dir.path("wide.xwd") + ": XWD version 7 (133), " + size + ", "),
+              std::string::npos)
+        << run.out << run.err;
+    run = tooltest::runTool({"info", "--json", dir.path("wide.xwd")});
+    EXPECT_NE(run.out.find("\"width\":" + std::to_string(c.width) +
+                           ",\"height\":" + std::to_string(c.height) + ","),
+              std::string::npos)
+        << run.out << run.err;
+  }
+}
+
 }  // namespace

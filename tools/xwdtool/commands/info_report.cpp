@@ -131,8 +131,8 @@ std::string formatName(int32_t formatCode) {
 
 std::string infoText(const std::string& file, const XwdInfo& info) {
   const XwdPictureDescription& d = info.pixels;
-  std::string text = file + ": " + formatName(info.formatCode) + ", " + std::to_string(info.width) +
-                     " x " + std::to_string(info.height) + ", depth " + std::to_string(d.depth) +
+  std::string text = file + ": " + formatName(info.formatCode) + ", " + std::to_string(d.width) +
+                     " x " + std::to_string(d.height) + ", depth " + std::to_string(d.depth) +
                      ", " + plural(d.bitsPerPixel, "bit", "bits") + " per pixel, " +
                      plural(d.dataSize, "byte", "bytes") + " of data, compression " +
                      info.compression + "\n";
@@ -166,7 +166,7 @@ std::string infoJson(const std::string& file, const XwdInfo& info) {
   std::string json =
       "{\"file\":" + jsonString(file) + field("format", jsonString(formatName(info.formatCode))) +
       field("formatCode", std::to_string(info.formatCode)) +
-      field("width", std::to_string(info.width)) + field("height", std::to_string(info.height)) +
+      field("width", std::to_string(d.width)) + field("height", std::to_string(d.height)) +
       field("layout", jsonString(layoutName(d))) + field("depth", number(d.depth)) +
       field("bitsPerPixel", number(d.bitsPerPixel));
   if (version7(d)) {
