@@ -4,7 +4,9 @@
 // it; nothing is kept between calls, so the loader is marked thread-safe.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "module_binding.h"
@@ -40,12 +42,14 @@ Status decodeBound(const char* path, const DecodeNotices& notices, GdkPixbuf** p
 // What can be read of a stream, into a scratch file the module can open.
 Status copyStream(std::FILE* stream, ScratchFile* copy, Failure* failure) {
   if (scratchFileCreate(copy) != statusOk)
-    return fail(failure, statusCreateFailed, "no private temporary file for the image");
+    return fail(failure, statusCreateFailed, "no private temporary file for the image: %s",
+                std::strerror(errno));
   uint8_t buffer[65536];
   size_t got = 0;
   while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) {
     if (scratchFileAppend(copy, buffer, got) != statusOk)
-      return fail(failure, statusWriteFailed, "the image does not fit the temporary folder");
+      return fail(failure, statusWriteFailed, "the image does not fit the temporary folder: %s",
+                  std::strerror(errno));
   }
   if (std::ferror(stream))
     return fail(failure, statusReadFailed, "the image cannot be read");
@@ -90,7 +94,8 @@ gpointer beginLoadXwd(GdkPixbufModuleSizeFunc size, GdkPixbufModulePreparedFunc 
   if (load == nullptr) {
     fail(&failure, statusNoMemory, "out of memory");
   } else if (scratchFileCreate(&load->received) != statusOk) {
-    fail(&failure, statusCreateFailed, "no private temporary file for the image");
+    fail(&failure, statusCreateFailed, "no private temporary file for the image: %s",
+         std::strerror(errno));
     delete load;
     load = nullptr;
   }
@@ -104,8 +109,10 @@ gboolean loadIncrementXwd(gpointer context, const guchar* data, guint size, GErr
   // Only what arrives is kept, on disk: nothing is sized by the header.
   if (scratchFileAppend(&load->received, data, size) == statusOk)
     return TRUE;
+  const int why = errno;
   Failure failure;
-  fail(&failure, statusWriteFailed, "the image does not fit the temporary folder");
+  fail(&failure, statusWriteFailed, "the image does not fit the temporary folder: %s",
+       std::strerror(why));
   setPixbufError(failure, error);
   return FALSE;
 }
@@ -165,14 +172,19 @@ Status saveBound(GdkPixbuf* pixbuf, gchar** keys, const SaveSink& sink, Failure*
   ScratchFile file;
   Status status = scratchFileCreate(&file);
   if (status != statusOk)
-    fail(failure, status, "no private temporary file for the image");
+    fail(failure, status, "no private temporary file for the image: %s", std::strerror(errno));
   if (status == statusOk)
     status = encodePixbufXwd(binding.module, pixbuf, &file, failure);
   moduleBindingRelease(&binding);
   if (status == statusOk) {
     uint8_t buffer[65536];
+    errno = 0;
     status = scratchFileCopyOut(file, buffer, sizeof buffer, sink.write, sink.context);
-    if (status != statusOk)
+    const int why = errno;
+    // The system's reason where it refused; a callback's refusal has its own.
+    if (status != statusOk && why != 0)
+      fail(failure, status, "the XWD file could not be written: %s", std::strerror(why));
+    else if (status != statusOk)
       fail(failure, status, "the XWD file could not be written");
   }
   scratchFileRelease(&file);

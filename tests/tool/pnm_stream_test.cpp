@@ -407,8 +407,9 @@ TEST(PnmStreamOutput, IntoAPipeAreTheBytesOfTheFile) {
   }
 }
 
-// head -c 100: the closed pipe is reported, by no signal.
-TEST(PnmStreamOutput, AReaderThatLeavesEarlyIsReported) {
+// head -c 100: the closed pipe ends the run quietly, with the status of a
+// filter killed by SIGPIPE, by no signal.
+TEST(PnmStreamOutput, AReaderThatLeavesEarlyEndsTheRunQuietly) {
   tooltest::ScratchDir dir;
   const std::string in = dir.path("in.xwd");
   tooltest::writeFile(in, truecolorFile(700, 1100));
@@ -424,8 +425,8 @@ TEST(PnmStreamOutput, AReaderThatLeavesEarlyIsReported) {
   close(ends[0]);
   const auto run = tooltest::finishTool(&tool);
   EXPECT_EQ(run.signal, 0);
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "xwdtool: standard output: cannot write: Broken pipe\n");
+  EXPECT_EQ(run.exitCode, 141);
+  EXPECT_EQ(run.err, "");
 }
 
 // No thread of process pid is running (state R in /proc).

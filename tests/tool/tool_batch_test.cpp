@@ -165,4 +165,29 @@ TEST(ToolBatch, SeveralAtOnceMatchOneAtATime) {
         << name;
 }
 
+// Each input is opened when its job starts and closed when it ends: 10,000
+// inputs convert under a limit of 64 descriptors, one job at a time or four.
+TEST(ToolBatch, ManyInputsNeedNoMoreDescriptorsThanTheJobsRunning) {
+  ScratchDir dir;
+  const std::vector<uint8_t> small = tooltest::smallXwd();
+  std::vector<std::string> inputs;
+  for (int k = 0; k < 10000; ++k) {
+    inputs.push_back("in" + std::to_string(k) + ".xwd");
+    tooltest::writeFile(dir.path(inputs.back()), small);
+  }
+  for (const char* jobs : {"1", "4"}) {
+    const std::string out = std::string("out") + jobs;
+    std::filesystem::create_directory(dir.path(out));
+    std::vector<std::string> args{"convert", "-q", "-j", jobs, "-o", out};
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    tooltest::RunOptions options;
+    options.workingDirectory = dir.path("");
+    options.openFileLimit = 64;
+    const auto run = runTool(args, options);
+    EXPECT_EQ(run.exitCode, 0) << jobs << ": " << run.err.substr(0, 500);
+    EXPECT_EQ(run.err, "") << jobs;
+    EXPECT_EQ(tooltest::namesIn(dir.path(out)).size(), inputs.size()) << jobs;
+  }
+}
+
 }  // namespace

@@ -45,17 +45,27 @@ struct ReasonCase {
 
 class SystemReason : public testing::TestWithParam<ReasonCase> {};
 
+// Where the files of a run as nobody go: as root, a folder nobody can
+// reach wherever the checkout is; else the test's own (the run is its
+// user's, who is refused as well).
+std::string folderForNobody(const ScratchDir& dir, std::string* why) {
+  return geteuid() == 0 ? tooltest::nobodysFolder(why) : dir.path("");
+}
+
 // The same words from info and convert, one line each, naming the path.
 TEST_P(SystemReason, IsGivenForAnInputThatCannotBeOpened) {
   const ReasonCase& c = GetParam();
   ScratchDir dir;
-  chmod(dir.path("").c_str(), 0755);
-  std::filesystem::create_directory(dir.path("folder.xwd"));
-  tooltest::writeFile(dir.path("locked.xwd"), tooltest::smallXwd());
-  chmod(dir.path("locked.xwd").c_str(), 0);
+  std::string why;
+  const std::string folder = c.asNobody ? folderForNobody(dir, &why) : dir.path("");
+  if (folder.empty())
+    GTEST_SKIP() << why;
+  std::filesystem::create_directory(folder + "/folder.xwd");
+  tooltest::writeFile(folder + "/locked.xwd", tooltest::smallXwd());
+  chmod((folder + "/locked.xwd").c_str(), 0);
   tooltest::RunOptions options;
   options.asNobody = c.asNobody;
-  const std::string in = dir.path(c.path);
+  const std::string in = folder + "/" + c.path;
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"info", in}, {"convert", in, "/dev/null", "--format=png"}}) {
     const auto run = runTool(args, options);
@@ -74,11 +84,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SystemReason, IsGivenForAnOutputThatCannotBeMadeOrWritten) {
   ScratchDir dir;
-  chmod(dir.path("").c_str(), 0755);
+  std::string why;
+  const std::string nobodys = folderForNobody(dir, &why);
+  if (nobodys.empty())
+    GTEST_SKIP() << why;
   tooltest::writeFile(dir.path("in.xwd"), tooltest::smallXwd());
+  tooltest::writeFile(nobodys + "/in.xwd", tooltest::smallXwd());
   std::filesystem::create_directory(dir.path("folder.png"));
-  std::filesystem::create_directory(dir.path("shut"));
-  chmod(dir.path("shut").c_str(), 0555);
+  std::filesystem::create_directory(nobodys + "/shut");
+  chmod((nobodys + "/shut").c_str(), 0555);
   const struct {
     std::string out;
     const char* words;
@@ -86,15 +100,37 @@ TEST(SystemReason, IsGivenForAnOutputThatCannotBeMadeOrWritten) {
   } cases[] = {
       {dir.path("folder.png"), "cannot create: Is a directory", false},
       {dir.path("gone/out.png"), "cannot create: No such file or directory", false},
-      {dir.path("shut/out.png"), "cannot create: Permission denied", true},
+      {nobodys + "/shut/out.png", "cannot create: Permission denied", true},
       {"/dev/full", "cannot write: No space left on device", false},
   };
   for (const auto& c : cases) {
     tooltest::RunOptions options;
     options.asNobody = c.asNobody;
-    const auto run = runTool({"convert", "--format", "png", dir.path("in.xwd"), c.out}, options);
+    const std::string in = (c.asNobody ? nobodys : dir.path("")) + "/in.xwd";
+    const auto run = runTool({"convert", "--format", "png", in, c.out}, options);
     EXPECT_EQ(run.exitCode, 1) << c.out;
     EXPECT_EQ(run.err, "xwdtool: " + c.out + ": " + c.words + "\n");
+  }
+}
+
+// A write refused by the system (here a file-size limit; SIGXFSZ does not
+// end the run) names the system's reason for every kind the tool writes,
+// from an XWD input and from an image, and leaves nothing behind.
+TEST(SystemReason, IsGivenForEveryKindOfOutputThatCannotBeWritten) {
+  ScratchDir dir;
+  ASSERT_TRUE(tooltest::savePpm(dir.path("in.ppm"), tooltest::noiseImage(200, 200)));
+  ASSERT_EQ(runTool({"convert", dir.path("in.ppm"), dir.path("in.xwd")}).exitCode, 0);
+  for (const char* in : {"in.xwd", "in.ppm"}) {
+    for (const char* kind : {"png", "ppm", "pam", "pgm", "pbm", "xwd"}) {
+      const std::string out = dir.path(std::string("out.") + kind);
+      tooltest::RunOptions options;
+      options.fileSizeLimit = 1000;
+      const auto run = runTool({"convert", "-q", dir.path(in), out}, options);
+      EXPECT_EQ(run.exitCode, 1) << in << " to " << kind;
+      EXPECT_EQ(run.err, "xwdtool: " + out + ": cannot write: File too large\n")
+          << in << " to " << kind;
+      EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.ppm", "in.xwd"}));
+    }
   }
 }
 

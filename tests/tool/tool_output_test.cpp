@@ -69,6 +69,47 @@ TEST_P(OutputPlace, AReplacedFileKeepsItsMode) {
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.xwd", "out.png"}));
 }
 
+// As cp does: root replacing another user's private file leaves it that
+// user's; a user who may write a file but not give it away is warned, and
+// the file is still replaced.
+TEST_P(OutputPlace, AReplacedFileKeepsItsOwnerWhereTheSystemAllows) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root, to own files as another user";
+  tooltest::writeFile(dir.path("theirs.png"), tooltest::bytesOf("old"));
+  ASSERT_EQ(chown(dir.path("theirs.png").c_str(), 65534, 65534), 0);
+  chmod(dir.path("theirs.png").c_str(), 0600);
+  auto run = convert(dir.path("theirs.png"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  struct stat st {};
+  ASSERT_EQ(stat(dir.path("theirs.png").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_TRUE(holdsThePicture(dir.path("theirs.png")));
+
+  std::string why;
+  const std::string folder = tooltest::nobodysFolder(&why);
+  if (folder.empty())
+    GTEST_SKIP() << why;
+  chmod(folder.c_str(), 0777);
+  tooltest::writeFile(folder + "/in.xwd", tooltest::smallXwd());
+  tooltest::writeFile(folder + "/roots.png", tooltest::bytesOf("old"));
+  chmod((folder + "/roots.png").c_str(), 0666);
+  RunOptions options = this->options();
+  options.asNobody = true;
+  run = tooltest::runTool({"convert", folder + "/in.xwd", folder + "/roots.png"}, options);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "xwdtool: warning: " + folder +
+                         "/roots.png: cannot keep the replaced file's owner and group (0:0): "
+                         "Operation not permitted\n");
+  ASSERT_EQ(stat((folder + "/roots.png").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0666u);
+  EXPECT_TRUE(holdsThePicture(folder + "/roots.png"));
+  EXPECT_EQ(tooltest::namesIn(folder), (std::vector<std::string>{"in.xwd", "roots.png"}));
+}
+
 TEST_P(OutputPlace, ASymbolicLinkIsWrittenThroughToItsTarget) {
   std::filesystem::create_directory(dir.path("real"));
   tooltest::writeFile(dir.path("real/target.png"), tooltest::bytesOf("old"));

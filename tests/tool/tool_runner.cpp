@@ -2,15 +2,19 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,7 +32,7 @@ std::string slurp(const std::string& path) {
 
 // In the child, between fork and exec: only what is safe there.
 [[noreturn]] void becomeTool(char** argv, const RunOptions& options, const std::string& outPath,
-                             const std::string& errPath) {
+                             const std::string& errPath, const std::string& libraryPath) {
   const int in =
       options.stdinFd >= 0
           ? options.stdinFd
@@ -49,6 +53,14 @@ std::string slurp(const std::string& path) {
     signal(s, SIG_DFL);
   for (const auto& [name, value] : options.environment)
     setenv(name.c_str(), value.c_str(), 1);
+  if (!libraryPath.empty())
+    setenv("LD_LIBRARY_PATH", libraryPath.c_str(), 1);
+  if (options.openFileLimit != 0) {
+    struct rlimit limit {
+      options.openFileLimit, options.openFileLimit
+    };
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
   if (options.fileSizeLimit != 0) {
     struct rlimit limit {
       options.fileSizeLimit, options.fileSizeLimit
@@ -57,28 +69,125 @@ std::string slurp(const std::string& path) {
   }
   if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0)
     _exit(127);
-  if (options.asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+  if (options.asNobody && geteuid() == 0 &&
+      (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
     _exit(126);
   execv(argv[0], argv);
   _exit(127);
 }
 
+// A folder for nobody's copy: under the temporary folder when nobody can
+// pass through it, else under the C library's.
+std::string reachableRoot(std::string* why) {
+  std::vector<std::string> roots;
+  if (const char* tmp = std::getenv("TMPDIR"); tmp != nullptr && *tmp != '\0')
+    roots.push_back(tmp);
+  roots.push_back(P_tmpdir);
+  for (const std::string& root : roots) {
+    std::string folder = root + "/xwdtool-nobody-XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr)
+      continue;
+    chmod(folder.c_str(), 0755);
+    // Every folder above must let others through.
+    bool open = true;
+    for (std::filesystem::path at = folder; at.has_relative_path(); at = at.parent_path()) {
+      struct stat st;
+      if (stat(at.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
+        open = false;
+      if (at == at.parent_path())
+        break;
+    }
+    if (open)
+      return folder;
+    std::filesystem::remove_all(folder);
+  }
+  *why = "no temporary folder that user nobody can enter";
+  return "";
+}
+
+// Removes nobody's copy when the tests end.
+struct NobodysCopy {
+  std::string root;
+  std::string tool;
+  std::string why;
+  ~NobodysCopy() {
+    if (!root.empty())
+      std::filesystem::remove_all(root);
+  }
+};
+
 }  // namespace
+
+std::string nobodysTool(std::string* why) {
+  static NobodysCopy copy = [] {
+    NobodysCopy made;
+    if (geteuid() != 0) {
+      made.why = "needs root, to become user nobody";
+      return made;
+    }
+    made.root = reachableRoot(&made.why);
+    if (made.root.empty())
+      return made;
+    namespace fs = std::filesystem;
+    const fs::path built = fs::path(XWDTOOL_PATH);
+    const fs::path builtLib = built.parent_path().parent_path() / "lib";
+    std::error_code error;
+    fs::create_directories(made.root + "/bin", error);
+    fs::create_directories(made.root + "/lib", error);
+    // The tool loads the module from ../lib; its own libraries (ldd: the
+    // picture library and the host kernel) are the build's shared ones.
+    fs::copy_file(built, made.root + "/bin/xwdtool", error);
+    for (const auto& entry : fs::directory_iterator(builtLib, error))
+      if (entry.path().extension() == ".so")
+        fs::copy_file(entry.path(), made.root + "/lib/" + entry.path().filename().string(), error);
+    if (error) {
+      made.why = "cannot copy the tool: " + error.message();
+      return made;
+    }
+    for (const char* folder : {"", "/bin", "/lib"})
+      chmod((made.root + folder).c_str(), 0755);
+    made.tool = made.root + "/bin/xwdtool";
+    return made;
+  }();
+  if (copy.tool.empty())
+    *why = copy.why;
+  return copy.tool;
+}
+
+std::string nobodysFolder(std::string* why) {
+  const std::string tool = nobodysTool(why);
+  if (tool.empty())
+    return "";
+  std::string folder =
+      std::filesystem::path(tool).parent_path().parent_path().string() + "/files-XXXXXX";
+  if (mkdtemp(folder.data()) == nullptr) {
+    *why = std::string("cannot make a folder for nobody's files: ") + std::strerror(errno);
+    return "";
+  }
+  chmod(folder.c_str(), 0755);
+  return folder;
+}
 
 RunningTool startTool(const std::vector<std::string>& args, const RunOptions& options) {
   RunningTool tool;
   tool.capture = std::make_unique<testsupport::TempDir>();
   tool.timeoutSeconds = options.timeoutSeconds;
   const std::string outPath = tool.capture->path("out"), errPath = tool.capture->path("err");
-  std::vector<std::string> argvStrings{XWDTOOL_PATH};
+  std::string why;
+  const std::string path =
+      options.asNobody && geteuid() == 0 ? nobodysTool(&why) : std::string(XWDTOOL_PATH);
+  std::vector<std::string> argvStrings{path};
   argvStrings.insert(argvStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& s : argvStrings)
     argv.push_back(s.data());
   argv.push_back(nullptr);
+  // nobody's copy finds its libraries beside its module.
+  const std::string libraryPath =
+      path == XWDTOOL_PATH ? "" : std::filesystem::path(path).parent_path().parent_path() / "lib";
   tool.pid = fork();
   if (tool.pid == 0)
-    becomeTool(argv.data(), options, outPath, errPath);
+    becomeTool(argv.data(), options, outPath, errPath, libraryPath);
   return tool;
 }
 

@@ -28,14 +28,25 @@ struct RunOptions {
   std::string stdinFile;       // empty: no input
   uint64_t fileSizeLimit = 0;  // bytes a file may grow to in the child; 0: no limit
   std::vector<std::pair<std::string, std::string>> environment;  // set in the child
-  int stdinFd = -1;              // instead of stdinFile: this descriptor (a pipe's end)
-  int stdoutFd = -1;             // instead of a capture file: this descriptor
-  bool asNobody = false;         // run as user nobody when the tests run as root
+  int stdinFd = -1;   // instead of stdinFile: this descriptor (a pipe's end)
+  int stdoutFd = -1;  // instead of a capture file: this descriptor
+  // Run as user nobody when the tests run as root: a copy of the tool, its
+  // module and libraries in a folder nobody can reach (nobodysTool).
+  bool asNobody = false;
   std::string workingDirectory;  // empty: the test's own
   // A child still running then is killed, so that a hang fails its test
   // instead of stalling the suite; no speed is measured by it.
   int timeoutSeconds = 300;
+  uint64_t openFileLimit = 0;  // descriptors the child may hold (RLIMIT_NOFILE); 0: as now
 };
+
+// The copy of the tool that runs as nobody: bin/xwdtool beside lib/ with
+// the module and the build's libraries, in a fresh folder every user can
+// reach, made once; "" with *why when none can be made (the test skips).
+std::string nobodysTool(std::string* why);
+// A fresh folder beside that copy, for the files of a test run as nobody;
+// removed with the copy. "" with *why as for nobodysTool.
+std::string nobodysFolder(std::string* why);
 
 // The tool's arguments after its name.
 ToolRun runTool(const std::vector<std::string>& args, const RunOptions& options = {});

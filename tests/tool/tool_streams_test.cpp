@@ -157,29 +157,47 @@ TEST(StandardOutput, StreamsWithoutACopy) {
   EXPECT_BYTES(have, tooltest::readFile(dir.path("want.xwd")));
 }
 
-// head -c 100: the tool is told the pipe closed, says so and exits 1, by no
-// signal, and leaves nothing anywhere.
-TEST(StandardOutput, AReaderThatLeavesEarlyIsReported) {
+// A reader that leaves early (head -1, head -c 100): the tool ends quietly,
+// with the status of a filter killed by SIGPIPE (141) but by no signal,
+// and leaves nothing anywhere.
+TEST(StandardOutput, AReaderThatLeavesEarlyEndsTheRunQuietly) {
   ScratchDir dir, temporary;
   const std::string in = bigInput(dir);
-  for (const char* format : {"xwd", "png", "ppm"}) {
+  ASSERT_EQ(tooltest::runTool({"convert", in, dir.path("big.xwd")}).exitCode, 0);
+  std::vector<std::string> infoArgs{"info"}, jsonArgs{"info", "--json"};
+  for (int k = 0; k < 2000; ++k) {
+    infoArgs.push_back(dir.path("big.xwd"));
+    jsonArgs.push_back(dir.path("big.xwd"));
+  }
+  const std::vector<std::vector<std::string>> runs = {
+      {"convert", "--format", "xwd", in, "-"},
+      {"convert", "--format", "png", in, "-"},
+      {"convert", "--format", "ppm", in, "-"},
+      {"convert", "--format", "ppm", dir.path("big.xwd"), "-"},
+      {"convert", "--format", "png", dir.path("big.xwd"), "-"},
+      infoArgs,
+      jsonArgs,
+  };
+  for (const std::vector<std::string>& args : runs) {
+    const std::string what = args[0] + " " + args[1] + " " + args[2];
     int ends[2];
     ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
     RunOptions options;
     options.stdoutFd = ends[1];
     options.environment = {{"TMPDIR", temporary.path("")}};
-    tooltest::RunningTool tool =
-        tooltest::startTool({"convert", "--format", format, in, "-"}, options);
+    tooltest::RunningTool tool = tooltest::startTool(args, options);
     close(ends[1]);
-    uint8_t first[100];
-    EXPECT_EQ(read(ends[0], first, sizeof first), 100);
+    // The first line, or 100 bytes of an image, then the reader goes.
+    char c = 0;
+    for (int got = 0; got < 100 && read(ends[0], &c, 1) == 1 && c != '\n'; ++got) {
+    }
     close(ends[0]);
     const auto run = tooltest::finishTool(&tool);
-    EXPECT_EQ(run.signal, 0) << format;
-    EXPECT_EQ(run.exitCode, 1) << format;
-    EXPECT_EQ(run.err, "xwdtool: standard output: cannot write: Broken pipe\n") << format;
-    EXPECT_EQ(tooltest::namesIn(temporary.path("")), std::vector<std::string>{});
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"big.ppm"});
+    EXPECT_EQ(run.signal, 0) << what;
+    EXPECT_EQ(run.exitCode, 141) << what;
+    EXPECT_EQ(run.err, "") << what;
+    EXPECT_EQ(tooltest::namesIn(temporary.path("")), std::vector<std::string>{}) << what;
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"big.ppm", "big.xwd"})) << what;
   }
 }
 

@@ -163,14 +163,20 @@ std::string stem(const std::string& path) {
   return name;
 }
 
+// An input is opened only when its job starts and closed when it ends, so
+// that a run holds no more inputs than it has jobs running.
 struct Job {
-  InputFile input;
-  Status opened = statusOk;
+  std::string name;   // as given
+  std::string shown;  // for messages
+  InputGlance glance;
+  Status opened = statusOk;  // of the glance, then of the open
+  InputFile input;           // while the job runs
   std::string output;
   ImageKind kind = ImageKind::unknown;
   Status status = statusOk;
   std::string message;
   std::vector<std::string> warnings;
+  int outputError = 0;  // errno of a failed write of the output
 };
 
 // The usage checks that need no input: statusBadFormat after printing the
@@ -209,20 +215,19 @@ Status planJobs(const Settings& settings, std::vector<Job>* jobs, int* code) {
   std::map<std::pair<dev_t, ino_t>, size_t> inputs;
   for (size_t k = 0; k < jobs->size(); ++k)
     if ((*jobs)[k].opened == statusOk)
-      inputs.emplace(std::make_pair((*jobs)[k].input.device, (*jobs)[k].input.inode), k);
+      inputs.emplace(std::make_pair((*jobs)[k].glance.device, (*jobs)[k].glance.inode), k);
   std::map<std::string, size_t> outputs;
   std::string error;
   for (size_t k = 0; k < jobs->size() && error.empty(); ++k) {
     Job& job = (*jobs)[k];
     if (job.opened != statusOk)
       continue;  // its failure is told in its turn
-    ImageKind read = ImageKind::unknown;
-    inputKind(job.input, &read);  // a failed read is told by the conversion
+    const ImageKind read = job.glance.kind;
     if (settings.haveDirectory) {
       job.kind = settings.format != ImageKind::unknown ? settings.format : defaultOutputKind(read);
       const bool slash = settings.directory.back() == '/';
-      job.output = settings.directory + (slash ? "" : "/") + stem(job.input.name) + "." +
-                   kindExtension(job.kind);
+      job.output =
+          settings.directory + (slash ? "" : "/") + stem(job.name) + "." + kindExtension(job.kind);
     } else {
       job.kind = settings.format != ImageKind::unknown ? settings.format : kindFromName(job.output);
       if (job.kind == ImageKind::unknown)
@@ -230,12 +235,12 @@ Status planJobs(const Settings& settings, std::vector<Job>* jobs, int* code) {
     }
     const std::string shownOut = job.output == "-" ? "standard output" : shownName(job.output);
     if (settings.xwdOnly && job.kind != ImageKind::xwd) {
-      error = settings.xwdOnlyName + " applies to XWD output only, and " + job.input.shown +
+      error = settings.xwdOnlyName + " applies to XWD output only, and " + job.shown +
               " would be written as " + kindExtension(job.kind) + " (" + shownOut + ")";
       break;
     }
     if (settings.pngOnly && job.kind != ImageKind::png) {
-      error = "--compression applies to PNG output only, and " + job.input.shown +
+      error = "--compression applies to PNG output only, and " + job.shown +
               " would be written as " + kindExtension(job.kind) + " (" + shownOut + ")";
       break;
     }
@@ -243,15 +248,15 @@ Status planJobs(const Settings& settings, std::vector<Job>* jobs, int* code) {
       continue;
     const auto [first, fresh] = outputs.emplace(job.output, k);
     if (!fresh) {
-      error = (*jobs)[first->second].input.shown + " and " + job.input.shown +
-              " would both be written as " + shownOut;
+      error = (*jobs)[first->second].shown + " and " + job.shown + " would both be written as " +
+              shownOut;
       break;
     }
     struct stat st;
     if (stat(job.output.c_str(), &st) == 0) {
       const auto same = inputs.find(std::make_pair(st.st_dev, st.st_ino));
       if (same != inputs.end())
-        error = shownOut + " would replace the input " + (*jobs)[same->second].input.shown;
+        error = shownOut + " would replace the input " + (*jobs)[same->second].shown;
     }
   }
   if (error.empty())
@@ -262,16 +267,18 @@ Status planJobs(const Settings& settings, std::vector<Job>* jobs, int* code) {
 
 Status convertJob(RunContext* context, const XwdModule& module, const Settings& settings,
                   Job* job) {
+  if (job->opened == statusOk)
+    job->opened = inputOpen(context, job->name, &job->input, &job->message, job->glance.head);
   if (job->opened != statusOk) {
     job->status = job->opened;
     return statusOk;
   }
   try {
     job->status = convertFile(context, module, job->input, job->output, job->kind, settings.convert,
-                              &job->message, &job->warnings);
+                              &job->message, &job->warnings, &job->outputError);
   } catch (const std::bad_alloc&) {
     job->status = statusNoMemory;
-    job->message = job->input.shown + ": " + statusName(statusNoMemory);
+    job->message = job->shown + ": " + statusName(statusNoMemory);
   }
   inputClose(context, &job->input);
   return statusOk;
@@ -332,13 +339,15 @@ int runConvert(const std::vector<std::string>& args) {
   const size_t inputs = settings.haveDirectory ? files.size() : 1;
   std::vector<Job> jobs(inputs);
   for (size_t k = 0; k < inputs; ++k) {
-    jobs[k].opened = inputOpen(&context, files[k], &jobs[k].input, &jobs[k].message);
+    Job& job = jobs[k];
+    job.name = files[k];
+    job.shown = job.name == "-" ? "standard input" : shownName(job.name);
+    int why = 0;
+    job.opened = inputGlance(job.name, &job.glance, &why, &job.message);
     if (!settings.haveDirectory)
-      jobs[k].output = files[1];
+      job.output = files[1];
   }
   if (planJobs(settings, &jobs, &code) != statusOk) {
-    for (Job& job : jobs)
-      inputClose(&context, &job.input);
     finishRun(&context, &module);
     return code;
   }
@@ -355,6 +364,7 @@ int runConvert(const std::vector<std::string>& args) {
   const bool progress = jobs.size() > 1 && !settings.quiet && isatty(STDERR_FILENO);
   const char* clear = progress ? "\r\033[K" : "";
   size_t failed = 0;
+  bool outputClosed = false;
   runInOrder(
       jobs.size(), workers, [&](size_t k) { convertJob(&context, module, settings, &jobs[k]); },
       [&](size_t k) {
@@ -362,20 +372,22 @@ int runConvert(const std::vector<std::string>& args) {
         if (!settings.quiet)
           for (const std::string& warning : job.warnings)
             std::fprintf(stderr, "%sxwdtool: warning: %s\n", clear, warning.c_str());
-        if (job.status != statusOk) {
+        // Standard output's reader went away: nothing to tell it or anyone.
+        if (job.status != statusOk && job.output == "-" && job.outputError == EPIPE) {
+          outputClosed = true;
+        } else if (job.status != statusOk) {
           ++failed;
           std::fprintf(stderr, "%sxwdtool: %s\n", clear, job.message.c_str());
         }
         if (progress)
-          std::fprintf(stderr, "%s[%zu/%zu] %s", clear, k + 1, jobs.size(),
-                       job.input.shown.c_str());
+          std::fprintf(stderr, "%s[%zu/%zu] %s", clear, k + 1, jobs.size(), job.shown.c_str());
       });
   if (progress)
     std::fputs(clear, stderr);
   if (jobs.size() > 1 && !settings.quiet)
     std::fprintf(stderr, "xwdtool: %zu converted, %zu failed\n", jobs.size() - failed, failed);
   finishRun(&context, &module);
-  return failed > 0 ? exitSomeFailed : exitOk;
+  return failed > 0 ? exitSomeFailed : outputClosed ? exitOutputClosed : exitOk;
 }
 
 }  // namespace xwdtool

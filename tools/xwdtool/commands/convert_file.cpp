@@ -78,7 +78,7 @@ Status readImage(const XwdModule& module, const InputFile& input, RgbImage* imag
 
 Status convertXwdToPnm(RunContext* context, const XwdModule& module, const InputFile& input,
                        const std::string& output, PnmKind kind, std::string* message,
-                       std::vector<std::string>* warnings) {
+                       std::vector<std::string>* warnings, int* outputError) {
   PnmStream stream;
   stream.context = context;
   stream.output = &output;
@@ -95,6 +95,8 @@ Status convertXwdToPnm(RunContext* context, const XwdModule& module, const Input
       *message =
           shownOut + ": cannot create: " +
           (stream.safe.reason.empty() ? systemReason(stream.safe.error) : stream.safe.reason);
+    else if (stream.writeFailed && stream.writer.error != 0)
+      *message = shownOut + ": cannot write: " + systemReason(*outputError = stream.writer.error);
     else if (stream.writeFailed)
       *message = shownOut + ": cannot write: " + statusName(status);
     else
@@ -103,8 +105,10 @@ Status convertXwdToPnm(RunContext* context, const XwdModule& module, const Input
   }
   decodeWarnings(input.shown, report, warnings);
   status = safeOutputCommit(context, &stream.safe);
+  for (const std::string& warning : stream.safe.warnings)
+    warnings->push_back(shownOut + ": " + warning);
   if (status != statusOk)
-    *message = shownOut + ": cannot write: " + systemReason(stream.safe.error);
+    *message = shownOut + ": cannot write: " + systemReason(*outputError = stream.safe.error);
   return status;
 }
 
@@ -158,12 +162,14 @@ ImageKind defaultOutputKind(ImageKind inputKind) {
 
 Status convertFile(RunContext* context, const XwdModule& module, const InputFile& input,
                    const std::string& output, ImageKind kind, const ConvertOptions& options,
-                   std::string* message, std::vector<std::string>* warnings) {
+                   std::string* message, std::vector<std::string>* warnings, int* outputError) {
+  *outputError = 0;
   ImageKind from = ImageKind::unknown;
   const bool fromXwd = inputKind(input, &from) == statusOk && from == ImageKind::xwd;
   if (fromXwd && (kind == ImageKind::ppm || kind == ImageKind::pam))
     return convertXwdToPnm(context, module, input, output,
-                           kind == ImageKind::pam ? PnmKind::pam : PnmKind::ppm, message, warnings);
+                           kind == ImageKind::pam ? PnmKind::pam : PnmKind::ppm, message, warnings,
+                           outputError);
   RgbImage image;
   // An XWD file of one byte a pixel goes to PNG as its values and their
   // colours, without an RGB image; any other, or any failure, as RGB.
@@ -190,11 +196,6 @@ Status convertFile(RunContext* context, const XwdModule& module, const InputFile
     colourLoss(image, kind, bits, options.dither, &loss);
   if (!loss.empty())
     warnings->push_back(shownOut + ": " + loss);
-  // Their headers carry no masks, as the writer fills them.
-  if (kind == ImageKind::xwd && options.version == 7 && (bits == 16 || bits == 24))
-    warnings->push_back(shownOut + ": other XWD readers cannot tell the colours of a " +
-                        std::to_string(bits) +
-                        "-bit file (its header has no channel masks); 8 and 32 bits they can");
   SafeOutput safe;
   status = safeOutputBegin(context, output, &safe);
   if (status != statusOk) {
@@ -212,14 +213,18 @@ Status convertFile(RunContext* context, const XwdModule& module, const InputFile
     // The system's reason where a write or open was refused; errno says
     // nothing of a failure that was not the system's.
     const bool system = (status == statusWriteFailed || status == statusCreateFailed) && error != 0;
+    if (system)
+      *outputError = error;
     *message = shownOut + ": cannot write" +
                (system ? ": " + systemReason(error)
                        : (detail.empty() ? "" : " (" + detail + ")") + ": " + statusName(status));
     return status;
   }
   status = safeOutputCommit(context, &safe);
+  for (const std::string& warning : safe.warnings)
+    warnings->push_back(shownOut + ": " + warning);
   if (status != statusOk)
-    *message = shownOut + ": cannot write: " + systemReason(safe.error);
+    *message = shownOut + ": cannot write: " + systemReason(*outputError = safe.error);
   return status;
 }
 

@@ -30,9 +30,10 @@ ImageKind defaultOutputKind(ImageKind inputKind);
 // Reads the open input and writes `output` ("-": standard output) as `kind`.
 // On failure `message` is one line naming the file at fault with the reason;
 // lines in `warnings` tell what succeeded but lost something or may surprise
-// (each names its file). The input stays open.
+// (each names its file); *outputError gets the errno of a failed write of
+// the output (EPIPE: its reader went away). The input stays open.
 Status convertFile(RunContext* context, const XwdModule& module, const InputFile& input,
                    const std::string& output, ImageKind kind, const ConvertOptions& options,
-                   std::string* message, std::vector<std::string>* warnings);
+                   std::string* message, std::vector<std::string>* warnings, int* outputError);
 
 }  // namespace xwdtool

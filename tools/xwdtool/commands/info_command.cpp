@@ -95,6 +95,7 @@ int runInfo(const std::vector<std::string>& args) {
     if (reportFile(&context, module, files[k], json, k + 1 == files.size()) != statusOk)
       failed = true;
     // A reader that went away (a closed pipe) ends the run.
+    // errno is still that of the printing, the last thing reportFile did.
     if (std::ferror(stdout) || std::fflush(stdout) != 0)
       outputError = errno != 0 ? errno : EIO;
   }
@@ -102,12 +103,15 @@ int runInfo(const std::vector<std::string>& args) {
     std::printf("]\n");
   if (outputError == 0 && std::fflush(stdout) != 0)
     outputError = errno;
-  if (outputError != 0) {
+  // A reader that went away wants no more, and no word of it.
+  if (outputError != 0 && outputError != EPIPE) {
     std::fprintf(stderr, "xwdtool: standard output: cannot write: %s\n",
                  systemReason(outputError).c_str());
     failed = true;
   }
   finishRun(&context, &module);
+  if (outputError == EPIPE)
+    return exitOutputClosed;
   return failed ? exitSomeFailed : exitOk;
 }
 

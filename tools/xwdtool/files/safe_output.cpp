@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "descriptor_io.h"
+#include "system_reason.h"
 
 namespace xwdtool {
 
@@ -150,6 +151,22 @@ Status linkIntoPlace(RunContext* context, SafeOutput* output) {
   return statusWriteFailed;
 }
 
+// A replaced file's owner and group go to the file replacing it, as cp
+// keeps them; where the system refuses (only root may give a file away),
+// the file is still put in place, and the warning says why.
+void keepOwner(SafeOutput* output) {
+  struct stat st;
+  if (!output->existed || fstat(output->file.fd, &st) != 0 ||
+      (st.st_uid == output->owner && st.st_gid == output->group))
+    return;
+  if (fchown(output->file.fd, output->owner, output->group) == 0)
+    return;
+  const int error = errno;
+  output->warnings.push_back("cannot keep the replaced file's owner and group (" +
+                             std::to_string(output->owner) + ":" + std::to_string(output->group) +
+                             "): " + systemReason(error));
+}
+
 }  // namespace
 
 Status safeOutputBegin(RunContext* context, const std::string& target, SafeOutput* output) {
@@ -192,6 +209,8 @@ Status safeOutputBegin(RunContext* context, const std::string& target, SafeOutpu
     }
     output->existed = true;
     output->mode = st.st_mode & 07777;
+    output->owner = st.st_uid;
+    output->group = st.st_gid;
   } else if (errno != ENOENT) {
     return failCreate(output, errno);
   } else {
@@ -224,8 +243,10 @@ Status safeOutputCommit(RunContext* context, SafeOutput* output) {
     case SafeOutput::Way::replace:
       break;
   }
+  keepOwner(output);
   // On disk before it is in place, so that a crash cannot leave an empty
-  // destination; the mode set only now, so that no one reads it half-made.
+  // destination; the mode set only now, so that no one reads it half-made
+  // (and after the owner, whose change would drop set-user-ID bits).
   if (fsync(output->file.fd) != 0 || fchmod(output->file.fd, output->mode) != 0) {
     output->error = errno;
     status = statusWriteFailed;

@@ -5,7 +5,8 @@
 // a hidden name and rename), a named one renamed over the destination. A
 // failure, or a signal, leaves an existing destination as it was. A symbolic
 // link as target is written through to the file it names, as cp does; the
-// replaced file keeps its mode, a new one gets 0666 less the umask.
+// replaced file keeps its mode, owner and group (where the system lets the
+// tool give them), a new one gets 0666 less the umask.
 // Standard output, and a target that is a device or FIFO, take the bytes as
 // they are written, with no file between: the writer writes into a pipe of
 // the tool's that a thread copies onward. (The module opens its file for
@@ -22,6 +23,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "picture_names.h"
 #include "private_file.h"
@@ -43,8 +45,11 @@ struct SafeOutput {
   int copyError = 0;      // stream: errno of the copier's first failed write
   bool existed = false;   // destination was there at the start
   mode_t mode = 0;        // what destination gets
-  int error = 0;          // errno of a failure; 0 when the system was not at fault
-  std::string reason;     // a failure in words, when errno alone does not say it
+  uid_t owner = 0;        // an existing destination's, for the file replacing it
+  gid_t group = 0;
+  int error = 0;                      // errno of a failure; 0 when the system was not at fault
+  std::string reason;                 // a failure in words, when errno alone does not say it
+  std::vector<std::string> warnings;  // what succeeded only in part, one line each
 };
 
 // Prepares the write. statusCreateFailed (error or reason tell why) when the
@@ -52,7 +57,8 @@ struct SafeOutput {
 // symbolic link.
 Status safeOutputBegin(RunContext* context, const std::string& target, SafeOutput* output);
 // Puts the complete file in place (on disk first: fsync), or copies it to
-// standard output. statusWriteFailed with error.
+// standard output. statusWriteFailed with error. An owner and group the
+// system refuses to give is a warning, not a failure.
 Status safeOutputCommit(RunContext* context, SafeOutput* output);
 // Drops what was written; the destination is untouched.
 Status safeOutputAbandon(RunContext* context, SafeOutput* output);

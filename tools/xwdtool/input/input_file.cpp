@@ -39,22 +39,76 @@ Status fail(InputFile* input, const char* what, int error, Status status, std::s
   return status;
 }
 
+// The input's descriptor: standard input's own copy, or the file opened.
+int openInput(const std::string& name) {
+  if (name == "-")
+    return fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+  int fd = -1;
+  do {
+    fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Standard input redirected from a file is read where it stands, unless
+// part of it was read already (the rest is then a stream like any other)
+// or there is no /proc to reach it by.
+bool readInPlace(const std::string& name, int fd, const struct stat& st) {
+  std::string procPath;
+  return S_ISREG(st.st_mode) &&
+         (name != "-" || (procFdPath(fd, &procPath) == statusOk && lseek(fd, 0, SEEK_CUR) == 0));
+}
+
 }  // namespace
 
+Status inputGlance(const std::string& name, InputGlance* glance, int* error, std::string* message) {
+  *glance = InputGlance{};
+  *error = 0;
+  const std::string shown = name == "-" ? "standard input" : shownName(name);
+  const int fd = openInput(name);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    *error = fd < 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : errno;
+    if (fd >= 0)
+      close(fd);
+    *message = shown + ": cannot open: " + systemReason(*error);
+    return statusOpenFailed;
+  }
+  glance->device = st.st_dev;
+  glance->inode = st.st_ino;
+  unsigned char bytes[8] = {};
+  size_t got = 0;
+  if (readInPlace(name, fd, st)) {
+    const ssize_t n = readSome(fd, bytes, sizeof bytes, 0);
+    got = n > 0 ? size_t(n) : 0;  // a failed read is told in its turn
+  } else {
+    // A stream gives its first bytes once: they are kept for its copy.
+    while (got < sizeof bytes) {
+      const ssize_t n = readSome(fd, bytes + got, sizeof bytes - got);
+      if (n < 0) {
+        *error = errno;
+        close(fd);
+        *message = shown + ": cannot read: " + systemReason(*error);
+        return statusReadFailed;
+      }
+      if (n == 0)
+        break;
+      got += size_t(n);
+    }
+    glance->head.assign(reinterpret_cast<const char*>(bytes), got);
+  }
+  close(fd);
+  glance->kind = kindFromBytes(bytes, got);
+  return statusOk;
+}
+
 Status inputOpen(RunContext* context, const std::string& name, InputFile* input,
-                 std::string* message) {
+                 std::string* message, const std::string& head) {
   *input = InputFile{};
   input->name = name;
   input->shown = name == "-" ? "standard input" : shownName(name);
   InputFile made = *input;
-  int fd = -1;
-  if (name == "-") {
-    fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
-  } else {
-    do {
-      fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-  }
+  const int fd = openInput(name);
   if (fd < 0)
     return fail(input, "cannot open", errno, statusOpenFailed, message);
   struct stat st;
@@ -69,12 +123,9 @@ Status inputOpen(RunContext* context, const std::string& name, InputFile* input,
   }
   made.device = st.st_dev;
   made.inode = st.st_ino;
-  // Standard input redirected from a file is read where it stands, unless
-  // part of it was read already (the rest is then a stream like any other)
-  // or there is no /proc to reach it by.
   std::string procPath;
   const bool reachable = procFdPath(fd, &procPath) == statusOk;
-  if (S_ISREG(st.st_mode) && (name != "-" || (reachable && lseek(fd, 0, SEEK_CUR) == 0))) {
+  if (head.empty() && readInPlace(name, fd, st)) {
     made.fd = fd;
     made.size = uint64_t(st.st_size);
     made.openPath = reachable ? procPath : name;  // no /proc: the name is all there is
@@ -93,7 +144,8 @@ Status inputOpen(RunContext* context, const std::string& name, InputFile* input,
     return status;
   }
   bool readSide = false;
-  const bool copied = copyStream(fd, made.spool.fd, &readSide);
+  const bool copied =
+      writeAll(made.spool.fd, head.data(), head.size()) && copyStream(fd, made.spool.fd, &readSide);
   error = errno;
   close(fd);
   if (!copied) {

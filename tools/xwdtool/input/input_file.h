@@ -31,12 +31,26 @@ struct InputFile {
   int error = 0;         // errno of a failed open or read
 };
 
-// Opens name ("-": standard input) and spools it when it is a stream. On
-// failure *message says why, with the system's reason, as
-// "NAME: cannot open: No such file or directory", and input holds only its
-// name, shown name and error.
+// What a run needs to know of an input before its turn: which file it is
+// and the kind its first bytes show. A stream's first bytes cannot be put
+// back: they are kept in `head` for the copy made when its turn comes.
+struct InputGlance {
+  dev_t device = 0;
+  ino_t inode = 0;
+  ImageKind kind = ImageKind::unknown;
+  std::string head;  // bytes already read from a stream
+};
+
+// Opens name, reads its first bytes and closes it again (standard input
+// stays open), so that a run of many inputs holds none of them before its
+// turn. Fails as inputOpen does.
+Status inputGlance(const std::string& name, InputGlance* glance, int* error, std::string* message);
+// Opens name ("-": standard input) and spools it when it is a stream, after
+// `head`, what inputGlance read of it. On failure *message says why, with
+// the system's reason, as "NAME: cannot open: No such file or directory",
+// and input holds only its name, shown name and error.
 Status inputOpen(RunContext* context, const std::string& name, InputFile* input,
-                 std::string* message);
+                 std::string* message, const std::string& head = "");
 // Releases the descriptor and the spool.
 Status inputClose(RunContext* context, InputFile* input);
 // The kind its first bytes show.

@@ -20,20 +20,29 @@ namespace {
 // ended.
 Status writeChunk(int fd, bool seekable, uint64_t* position, const PnmChunk& chunk) {
   if (!seekable) {
-    if (chunk.offset != *position || !writeAll(fd, chunk.bytes.get(), chunk.used))
+    if (chunk.offset != *position) {
+      errno = ESPIPE;  // a row out of order on a stream
+      return statusWriteFailed;
+    }
+    if (!writeAll(fd, chunk.bytes.get(), chunk.used))
       return statusWriteFailed;
     *position += chunk.used;
     return statusOk;
   }
-  if (chunk.offset > uint64_t(std::numeric_limits<off_t>::max()) - chunk.used)
+  if (chunk.offset > uint64_t(std::numeric_limits<off_t>::max()) - chunk.used) {
+    errno = EFBIG;
     return statusWriteFailed;
+  }
   for (size_t done = 0; done < chunk.used;) {
     const size_t piece = std::min(chunk.used - done, pnmWriteBytes);
     const ssize_t put = pwrite(fd, chunk.bytes.get() + done, piece, off_t(chunk.offset + done));
     if (put < 0 && errno == EINTR)
       continue;
-    if (put <= 0)
+    if (put <= 0) {
+      if (put == 0)
+        errno = EIO;
       return statusWriteFailed;
+    }
     done += size_t(put);
   }
   return statusOk;
@@ -54,12 +63,15 @@ void runWriter(PnmStream* stream) {
     hold.unlock();
     const Status status =
         drop ? statusOk : writeChunk(stream->fd, stream->seekable, &writer.position, chunk);
+    const int error = errno;
     // The file is flushed before it is put in place: the disk's part of that
     // starts now, beside the decode, instead of all of it in the fsync.
     // Only a hint; the fsync still answers for every byte.
     if (status == statusOk && !drop && stream->writebackEarly)
       sync_file_range(stream->fd, off_t(chunk.offset), off_t(chunk.used), SYNC_FILE_RANGE_WRITE);
     hold.lock();
+    if (status != statusOk && !writer.failed)
+      writer.error = error;
     if (status != statusOk)
       writer.failed = true;
     chunk.used = 0;
@@ -87,6 +99,7 @@ Status handOver(PnmStream* stream, uint64_t offset, bool last) {
   if (!writer.thread.joinable()) {
     if (filling.used > 0 &&
         writeChunk(stream->fd, stream->seekable, &writer.position, filling) != statusOk) {
+      writer.error = errno;
       writer.failed = true;
       return statusWriteFailed;
     }
@@ -166,8 +179,10 @@ Status startPnmStream(void* context, uint32_t width, uint32_t height) {
     stream->fd =
         open(stream->safe.writePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   } while (stream->fd < 0 && errno == EINTR);
-  if (stream->fd < 0)
+  if (stream->fd < 0) {
+    stream->writer.error = errno;
     return failWrite(stream, statusCreateFailed);
+  }
   stream->seekable = lseek(stream->fd, 0, SEEK_CUR) >= 0;
   stream->writebackEarly = stream->safe.way == SafeOutput::Way::replace;
   stream->headerBytes = header.size();
@@ -224,8 +239,10 @@ Status endPnmStream(PnmStream* stream, Status status) {
   }
   if (status == statusOk && writer.failed)
     status = failWrite(stream, statusWriteFailed);
-  if (stream->fd >= 0 && close(stream->fd) != 0 && status == statusOk)
+  if (stream->fd >= 0 && close(stream->fd) != 0 && status == statusOk) {
+    writer.error = errno;
     status = failWrite(stream, statusWriteFailed);
+  }
   stream->fd = -1;
   stream->filling = PnmChunk{};
   writer.full.clear();

@@ -60,6 +60,7 @@ struct PnmWriter {
   std::vector<PnmChunk> spare;  // written, to fill again
   bool ending = false;          // no more chunks come
   bool failed = false;          // a write failed; later chunks are dropped
+  int error = 0;                // errno of the first write that failed
   uint64_t position = 0;        // the writer's: bytes written to a stream that cannot seek
   std::thread thread;           // not joinable: chunks are written on the decoding thread
 };
