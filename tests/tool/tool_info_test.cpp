@@ -152,7 +152,10 @@ TEST(ToolInfo, ReportsTheHeaderOfEachFile) {
        "  ZPixmap, byte order MSBFirst, bitmap unit 8, bit order MSBFirst, pad 8, 131076 bytes "
        "per line\n"
        "  StaticGray, 0 colormap entries (colormap_entries 0, bits_per_rgb 8)\n"
-       "  window name \"\"\n"},
+       "  window name \"\"\n"
+       // What convert would refuse, info says.
+       "  cannot show its pixels: too short to hold its image: its header and colormap take 101 "
+       "bytes and its image data 4295098368, the file has 117\n"},
   };
   tooltest::ScratchDir dir;
   std::vector<std::string> args{"info"};

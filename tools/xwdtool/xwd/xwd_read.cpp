@@ -61,6 +61,15 @@ Status describeXwd(const XwdModule& module, const char* path, XwdInfo* info,
     info->pixels = *d;
     info->pixels.colors = nullptr;
     seen.notes = d->notes;
+    // What convert would refuse, info says: a file too short for its image
+    // or beyond the limits is a problem of its pixels too.
+    XwdPictureError error{};
+    if (d->problem[0] == '\0' && xwdPictureCheck(picture.get(), nullptr, &error) != statusOk) {
+      const size_t room = sizeof info->pixels.problem - 1;
+      std::strncpy(info->pixels.problem, error.message, room);
+      info->pixels.problem[room] = '\0';
+      info->pixels.problemStatus = error.status;
+    }
   }
   if (report != nullptr)
     *report = seen;
