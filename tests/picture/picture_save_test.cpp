@@ -200,6 +200,40 @@ TEST(PictureSave, RefusalsSayWhy) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("r.xwd"))) << "a refused save creates no file";
 }
 
+// A save the system refuses names the system's reason, whichever kind.
+TEST(PictureSave, SystemRefusalsNameTheReason) {
+  const bytes rgb = patterned(4, 2, spread(3));
+  const uint8_t colours[3][3] = {};
+  const bytes values(8, 1);
+  const XwdPictureRgbImage image{4, 2, 12, rgb.data()};
+  const XwdPictureValueImage valueImage{4, 2, 4, values.data(), 3, &colours[0][0]};
+  const XwdPictureSaveOptions options{formatX11Dump, 0, 0};
+  hosttest::TempDir dir;
+  const struct {
+    const char* what;
+    std::string path;
+    Status status;
+    const char* message;
+  } cases[] = {
+      {"a folder that is not there", dir.file("missing/out.xwd"), statusCreateFailed,
+       "the file cannot be created: No such file or directory"},
+      {"a full device", "/dev/full", statusWriteFailed,
+       "the file cannot be written: No space left on device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    XwdPictureError error{};
+    EXPECT_STATUS(xwdPictureSaveRgb(&testmodule::module(), &image, c.path.c_str(), &options,
+                                    nullptr, nullptr, &error),
+                  c.status);
+    EXPECT_STREQ(error.message, c.message);
+    EXPECT_STATUS(xwdPictureSaveValues(&testmodule::module(), &valueImage, c.path.c_str(), &options,
+                                       nullptr, nullptr, &error),
+                  c.status);
+    EXPECT_STREQ(error.message, c.message);
+  }
+}
+
 // A palette image: its values and palette as they are at 8 bits, read back
 // as the same values with the same colours.
 TEST(PictureSave, ValuesWithTheirPalette) {

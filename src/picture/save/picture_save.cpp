@@ -1,5 +1,6 @@
 // Saving a caller's RGB image as XWD: the one default depth, the one account
 // of what a depth loses, the one save.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -94,6 +95,16 @@ Status checkSave(const XwdPictureSaveOptions& options, uint32_t width, uint32_t 
   return xwdPictureCheckSize(width, height, limits, error);
 }
 
+// A save the system refused says why: the host kernel's file services leave
+// the reason in errno, which the caller cleared before the save.
+Status saveFailure(XwdPictureError* error, Status status, int reason) {
+  if (reason != 0 && status == statusCreateFailed)
+    return fail(error, status, "the file cannot be created: %s", std::strerror(reason));
+  if (reason != 0 && status == statusWriteFailed)
+    return fail(error, status, "the file cannot be written: %s", std::strerror(reason));
+  return failWith(error, status);
+}
+
 bool depthWritten(int32_t formatCode, int32_t bits) {
   if (formatCode == formatX11Dump)
     return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
@@ -166,9 +177,10 @@ extern "C" Status xwdPictureSaveRgb(const XwdModule* module, const XwdPictureRgb
   encode.formatCode = options->formatCode;
   encode.bitsPerPixel = bits;
   encode.dither = options->dither != 0;
+  errno = 0;
   status = encodeXwd(*module, view, path, encode);
   if (status != statusOk)
-    return failWith(error, status);
+    return saveFailure(error, status, errno);
   if (result != nullptr) {
     result->bitsPerPixel = bits;
     result->losses = losses;
@@ -255,9 +267,10 @@ extern "C" Status xwdPictureSaveValues(const XwdModule* module, const XwdPicture
   if (bits == 0)
     bits = options->formatCode == formatX11Dump ? 8 : count <= 2 ? 1 : count <= 16 ? 4 : 8;
   if (bits == 8) {
+    errno = 0;
     status = saveValuesAsIs(*module, *image, path, options->formatCode);
     if (status != statusOk)
-      return failWith(error, status);
+      return saveFailure(error, status, errno);
     if (result != nullptr)
       *result = XwdPictureSaveResult{8, 0, {}};
     return statusOk;
