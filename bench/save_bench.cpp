@@ -40,7 +40,7 @@ struct PreparedSave {
 uint64_t headerAndColormap(const SaveCase& c) {
   const bool x11 = c.formatCode == 133;
   const uint64_t colors = c.bitsPerPixel <= 8 ? uint64_t(1) << c.bitsPerPixel : 0;
-  return x11 ? 100 + 12 * colors : 40 + 8 * colors;
+  return x11 ? 101 + 12 * colors : 40 + 8 * colors;
 }
 
 void saveOnce(const std::string& label, BenchContext& context, SaveRequest* request) {

@@ -106,7 +106,7 @@ Status finish(HostBitmap* source, HostBitmap** convertedBitmap, uint32_t*, uint8
 
 uint64_t dataOffsetFor(int32_t formatCode, int32_t bits) {
   if (formatCode == formatX11Dump)
-    return 100 + (bits <= 8 ? uint64_t{12} << bits : 0);
+    return 101 + (bits <= 8 ? uint64_t{12} << bits : 0);
   return 40 + (uint64_t{8} << bits);
 }
 

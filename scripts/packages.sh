@@ -15,5 +15,5 @@ test_packages+=(clang libclang-rt-14-dev valgrind)
 # Xvfb in a D-Bus session, its window found and dumped) on files of the peers
 test_packages+=(libgdk-pixbuf2.0-bin eog dbus xvfb x11-apps x11-utils imagemagick graphicsmagick ffmpeg)
 # tests/interop: the independent XWD programs run as peers (X server and
-# clients, ImageMagick, GraphicsMagick, netpbm, FFmpeg)
-interop_packages=(xvfb x11-apps x11-utils x11-xserver-utils imagemagick graphicsmagick netpbm ffmpeg)
+# clients, ImageMagick, GraphicsMagick, netpbm, FFmpeg, GIMP)
+interop_packages=(xvfb x11-apps x11-utils x11-xserver-utils imagemagick graphicsmagick netpbm ffmpeg gimp)

@@ -45,8 +45,8 @@ BAD_CASES = [
     ("cut_in_colormap", lambda good: good["8"][:100 + 12 * 100],
      "the file ends inside its header or colormap: read failed (-7)", -7, True),
     ("cut_in_image", lambda good: good["32"][:-50],
-     "too short to hold its image: its header and colormap take 100 bytes and its image data "
-     "3404, the file has 3454: truncated (-103)", -103, True),
+     "too short to hold its image: its header and colormap take 101 bytes and its image data "
+     "3404, the file has 3455: truncated (-103)", -103, True),
     ("bits_per_pixel_12", lambda good: with_field(good["32"], BITS_PER_PIXEL, 12),
      "bits_per_pixel 12 is not a size X stores ZPixmap pixels in "
      "(1, 4, 8, 16, 24 or 32): inconsistent header (-105)", -105, True),

@@ -30,10 +30,10 @@ def grey_image():
 
 # (name, the image, bits per pixel and visual class the file must say)
 SAVE_CASES = [
-    ("rgb_true_colour", lambda: Image.fromarray(true_colour_picture()), 32, "DirectColor"),
+    ("rgb_true_colour", lambda: Image.fromarray(true_colour_picture()), 32, "TrueColor"),
     ("rgb_few_colours", lambda: Image.fromarray(few_colour_picture(7)), 8, "PseudoColor"),
     ("rgb_256_colours", lambda: distinct_colours(256), 8, "PseudoColor"),
-    ("rgb_257_colours", lambda: distinct_colours(257), 32, "DirectColor"),
+    ("rgb_257_colours", lambda: distinct_colours(257), 32, "TrueColor"),
     ("palette", palette_image, 8, "PseudoColor"),
     ("grey", grey_image, 8, "PseudoColor"),
     ("bilevel", lambda: Image.fromarray(black_and_white_picture()).convert("1"), 8,

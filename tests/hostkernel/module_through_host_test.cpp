@@ -118,7 +118,7 @@ TEST(ModuleThroughHost, SaveWritesTheFileAndLoadsBack) {
   ASSERT_STATUS(testmodule::module().save(&save), statusOk);
 
   const std::vector<uint8_t> file = readFile(name);
-  const size_t dataOffset = 100 + 12 * 256;
+  const size_t dataOffset = 101 + 12 * 256;
   ASSERT_EQ(file.size(), dataOffset + 8) << "no stale tail of the longer file";
   EXPECT_BYTES(std::vector<uint8_t>(file.begin() + dataOffset, file.end()),
                (std::vector<uint8_t>{0, 1, 2, 0, 2, 1, 0, 0}));

@@ -2,6 +2,8 @@
 // read by the independent XWD readers and shown by xwud.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "case_names.h"
 #include "dump_bytes.h"
 #include "expect_status.h"
@@ -18,48 +20,95 @@ using interop::Outcome;
 using interop::Reader;
 using interop::RgbImage;
 
-constexpr Outcome exact = Outcome::exact, close = Outcome::close, wrong = Outcome::wrong,
-                  refused = Outcome::refused;
-constexpr int tolerance = 2;
+constexpr Outcome exact = Outcome::exact, wrong = Outcome::wrong, refused = Outcome::refused;
 constexpr uint32_t width = 13, height = 6;
 
-// A source whose every colour the depth holds.
+// A source whose every colour the depth holds; at 16 bits every 8-bit level,
+// which the tool rounds to 5-6-5.
 RgbImage sourceFor(int bits) {
   switch (bits) {
     case 1:
       return interop::bilevelSource(width, height);
     case 4:
       return interop::colourSource(width, height, 1, 2, 1);
-    case 16:  // as the reader widens 5-6-5
-      return interop::scaledColourSource(width, height, 5, 6, 5);
     default:
       return interop::colourSource(width, height, 8, 8, 8);
   }
 }
 
+// What a reader should show of a 16-bit file: the 5-6-5 level nearest each
+// component, which every reader widens to 8 bits its own way (spread evenly,
+// bits repeated, cut short). `exact` when every component it shows is of
+// that level.
+Outcome levels565(const RgbImage& have, const RgbImage& source) {
+  if (have.rgb.empty())
+    return refused;
+  if (have.width != source.width || have.height != source.height)
+    return Outcome::wrong;
+  constexpr uint32_t bits[3] = {5, 6, 5};
+  for (size_t k = 0; k < source.rgb.size(); ++k) {
+    const uint32_t b = bits[k % 3];
+    if (interop::nearestLevel(have.rgb[k], b) != interop::nearestLevel(source.rgb[k], b))
+      return Outcome::wrong;
+  }
+  return exact;
+}
+
+// The picture the file holds, as every reader should show it.
+RgbImage truthFor(int bits, const RgbImage& source) {
+  if (bits != 16)
+    return source;
+  RgbImage truth = source;
+  constexpr uint32_t levelBits[3] = {5, 6, 5};
+  for (size_t k = 0; k < truth.rgb.size(); ++k)
+    truth.rgb[k] = interop::scaleLevel(interop::nearestLevel(truth.rgb[k], levelBits[k % 3]),
+                                       levelBits[k % 3]);
+  return truth;
+}
+
+Outcome judge(int bits, const RgbImage& have, const RgbImage& source) {
+  if (bits == 16)
+    return levels565(have, source);
+  if (have.rgb.empty())
+    return refused;
+  return interop::compareImages(have, source, 0) == exact ? exact : Outcome::wrong;
+}
+
+constexpr size_t readerCount = 6;
+constexpr const char* readerNames[readerCount] = {"xwud",           "xwdtopnm", "ImageMagick",
+                                                  "GraphicsMagick", "FFmpeg",   "GIMP"};
+constexpr Reader fileReaders[readerCount - 1] = {
+    Reader::xwdtopnm, Reader::imageMagick, Reader::graphicsMagick, Reader::ffmpeg, Reader::gimp};
+
 struct WriteCase {
   const char* name;
   int version;
   int bits;
-  Outcome peers[4];           // xwdtopnm, ImageMagick, GraphicsMagick, FFmpeg
-  const char* xwudComplaint;  // xwud refuses every file as written
-  // xwud on the same file with a window name after the header (version 7),
-  // on a screen of xwudDepth bits.
-  Outcome xwudNamed;
-  int xwudDepth = 24;
+  // xwud (shown on an X server, its window dumped), xwdtopnm, ImageMagick,
+  // GraphicsMagick, FFmpeg, GIMP. At 16 bits `exact` is the 5-6-5 rounding.
+  Outcome readers[readerCount];
+  const char* xwudComplaint = "";  // what xwud says of a file it refuses
+  // Version 6: no file of an X10 system is at hand to tell whether
+  // xwdtopnm's reading or ours is X10's, so what it makes is reported only.
+  bool xwdtopnmReported = false;
 };
 
 // clang-format off
 const WriteCase writeCases[] = {
-    {"v7_1bit", 7, 1, {close, close, close, wrong}, "win_name_size", exact},
-    {"v7_4bit", 7, 4, {close, close, close, refused}, "win_name_size", exact},
-    {"v7_8bit", 7, 8, {close, close, close, exact}, "win_name_size", exact},
-    {"v7_16bit", 7, 16, {wrong, wrong, refused, refused}, "win_name_size", exact, 16},
-    {"v7_24bit", 7, 24, {wrong, wrong, refused, refused}, "win_name_size", exact},
-    {"v7_32bit", 7, 32, {wrong, exact, exact, exact}, "win_name_size", exact},
-    {"v6_1bit", 6, 1, {refused, refused, refused, refused}, "Unable to read dump file header", refused},
-    {"v6_4bit", 6, 4, {refused, refused, refused, refused}, "version mismatch", refused},
-    {"v6_8bit", 6, 8, {refused, refused, refused, refused}, "version mismatch", refused},
+    // FFmpeg reads a grey file's pixels from where its colormap starts;
+    // GIMP takes the top byte of a depth-32 pixel for alpha (0: transparent).
+    {"v7_1bit", 7, 1, {exact, exact, exact, exact, wrong, exact}},
+    {"v7_4bit", 7, 4, {exact, exact, exact, exact, refused, refused}},
+    {"v7_8bit", 7, 8, {exact, exact, exact, exact, exact, exact}},
+    {"v7_16bit", 7, 16, {exact, exact, exact, exact, exact, exact}},
+    {"v7_24bit", 7, 24, {exact, exact, exact, exact, exact, exact}},
+    {"v7_32bit", 7, 32, {exact, exact, exact, exact, exact, wrong}},
+    {"v6_1bit", 6, 1, {refused, refused, refused, refused, refused, refused},
+     "Unable to read dump file header", true},
+    {"v6_4bit", 6, 4, {refused, refused, refused, refused, refused, refused}, "version mismatch",
+     true},
+    {"v6_8bit", 6, 8, {refused, refused, refused, refused, refused, refused}, "version mismatch",
+     true},
 };
 // clang-format on
 
@@ -75,26 +124,14 @@ std::string writeWithTool(const WriteCase& c, const RgbImage& source,
   return run.exitCode == 0 ? "" : "xwdtool: " + run.error;
 }
 
-// The same version 7 file with a window name between the 100-byte header and
-// the colormap, header_size grown to match.
-std::string withWindowName(const std::string& file) {
-  std::vector<uint8_t> bytes = testsupport::readFile(file);
-  if (bytes.size() < 100)
-    return "";
-  const std::string name = "named";
-  testdump::editX11Header(
-      bytes, [&](testdump::X11Fields& f) { f.header_size += uint32_t(name.size()) + 1; });
-  bytes.insert(bytes.begin() + 100, name.size() + 1, 0);
-  std::copy(name.begin(), name.end(), bytes.begin() + 100);
-  const std::string named = file + ".named.xwd";
-  testsupport::writeFile(named, bytes);
-  return named;
-}
-
 class ModuleFile : public testing::TestWithParam<WriteCase> {};
 
-TEST_P(ModuleFile, ReadByIndependentReaders) {
-  INTEROP_REQUIRE("xwdtopnm", interop::imageMagick(), "gm", "ffmpeg");
+// Every reader shows the tool's file as the picture written. xwud shows it
+// on a private X server of 24 bits (16 for the 16-bit file, whose pixels it
+// shows only in a visual of their depth), and its window is dumped by xwd.
+TEST_P(ModuleFile, EveryReaderShowsThePictureWritten) {
+  INTEROP_REQUIRE("Xvfb", "xwd", "xwud", "xwininfo", "xwdtopnm", interop::imageMagick(), "gm",
+                  "ffmpeg", "gimp-console");
   const WriteCase& c = GetParam();
   interop::TempDir scratch;
   ASSERT_TRUE(scratch.ok());
@@ -102,58 +139,66 @@ TEST_P(ModuleFile, ReadByIndependentReaders) {
   const std::string file = scratch.file(std::string(c.name) + ".xwd");
   ASSERT_EQ(writeWithTool(c, source, scratch, file), "");
 
+  const RgbImage truth = truthFor(c.bits, source);
   const interop::ReadResult mine = interop::readXwd(Reader::module, file, scratch);
-  EXPECT_EQ(interop::compareImages(mine.image, source, 0), Outcome::exact)
-      << "the tool's own file: " << mine.error;
+  EXPECT_EQ(interop::compareImages(mine.image, truth, 0), exact)
+      << "the tool's own file: "
+      << (mine.image.rgb.empty() ? mine.error : interop::worstPixel(mine.image, truth));
 
-  interop::expectPeerOutcomes(file, source, tolerance, c.peers, scratch);
+  interop::XvfbServer server({96, 64, c.bits == 16 ? 16 : 24, 4});
+  ASSERT_TRUE(server.running()) << server.failure();
+  interop::ReadResult shown[readerCount];
+  shown[0] = interop::showWithXwud(server, file, scratch);
+  for (size_t k = 1; k < readerCount; ++k)
+    shown[k] = interop::readXwd(fileReaders[k - 1], file, scratch);
+  for (size_t k = 0; k < readerCount; ++k) {
+    if (k == 1 && c.xwdtopnmReported) {
+      const std::string made =
+          std::string(interop::outcomeName(judge(c.bits, shown[k].image, source))) +
+          (shown[k].image.rgb.empty() ? ": " + shown[k].error : "");
+      RecordProperty("xwdtopnm", made);
+      std::printf("%s: xwdtopnm makes %s\n", c.name, made.c_str());
+      continue;
+    }
+    EXPECT_STREQ(interop::outcomeName(judge(c.bits, shown[k].image, source)),
+                 interop::outcomeName(c.readers[k]))
+        << readerNames[k] << ": "
+        << (shown[k].image.rgb.empty() ? shown[k].error
+                                       : interop::worstPixel(shown[k].image, truth));
+  }
+  if (*c.xwudComplaint) {
+    EXPECT_NE(shown[0].error.find(c.xwudComplaint), std::string::npos) << shown[0].error;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, ModuleFile, testing::ValuesIn(writeCases),
                          testsupport::CaseName());
 
-// xwud shows a dump the X server wrote, refuses every file of the tool (they
-// carry no window name, header_size 100, or are version 6), and shows the
-// version 7 files once a window name is put in.
-TEST(Xwud, RefusesTheToolsFilesForTheirMissingWindowName) {
+// xwud works here: a screen dumped by xwd, shown by xwud and dumped again,
+// reads the same; and an XWD-to-XWD copy of that dump by the tool shows the
+// same picture too.
+TEST(Xwud, ShowsAServerDumpAndTheToolsCopyOfIt) {
   INTEROP_REQUIRE("Xvfb", "xsetroot", "xwd", "xwud", "xwininfo");
   interop::TempDir scratch;
   ASSERT_TRUE(scratch.ok());
   interop::XvfbServer server({96, 64, 24, 4});
   ASSERT_TRUE(server.running()) << server.failure();
-  // A 16-bit file shows only in a visual of its depth.
-  interop::XvfbServer server16({96, 64, 16, 4});
-  ASSERT_TRUE(server16.running()) << server16.failure();
-
-  // The control: a screen of one colour, dumped by xwd, shown by xwud.
   ASSERT_EQ(
       interop::runProgram({{"xsetroot", "-solid", "#336699"}, "", "", server.display()}).exitCode,
       0);
-  const std::string dump = scratch.file("screen.xwd");
+  const std::string dump = scratch.file("screen.xwd"), copy = scratch.file("copy.xwd");
   ASSERT_EQ(interop::runXwd(server.display(), {"-root"}, dump), "");
   const interop::ReadResult dumped = interop::readXwd(Reader::module, dump, scratch);
   ASSERT_STATUS(dumped.status, statusOk);
   const interop::ReadResult control = interop::showWithXwud(server, dump, scratch);
-  EXPECT_EQ(interop::compareImages(control.image, dumped.image, 0), Outcome::exact)
-      << control.error;
+  EXPECT_EQ(interop::compareImages(control.image, dumped.image, 0), exact) << control.error;
 
-  for (const WriteCase& c : writeCases) {
-    const RgbImage source = sourceFor(c.bits);
-    const std::string file = scratch.file(std::string(c.name) + ".xwd");
-    ASSERT_EQ(writeWithTool(c, source, scratch, file), "");
-    const interop::ReadResult shown = interop::showWithXwud(server, file, scratch);
-    EXPECT_TRUE(shown.image.rgb.empty()) << c.name << " was shown";
-    EXPECT_NE(shown.error.find(c.xwudComplaint), std::string::npos)
-        << c.name << ": " << shown.error;
-    if (c.version != 7)
-      continue;
-    const interop::ReadResult named =
-        interop::showWithXwud(c.xwudDepth == 16 ? server16 : server, withWindowName(file), scratch);
-    EXPECT_STREQ(interop::outcomeName(interop::compareImages(named.image, source, tolerance)),
-                 interop::outcomeName(c.xwudNamed))
-        << c.name << " with a window name: "
-        << (named.image.rgb.empty() ? named.error : interop::worstPixel(named.image, source));
-  }
+  ASSERT_EQ(
+      interop::runProgram({{XWDTOOL_PATH, "convert", "--format", "xwd", dump, copy}}).exitCode, 0);
+  const interop::ReadResult copied = interop::showWithXwud(server, copy, scratch);
+  EXPECT_EQ(interop::compareImages(copied.image, dumped.image, 0), exact)
+      << (copied.image.rgb.empty() ? copied.error
+                                   : interop::worstPixel(copied.image, dumped.image));
 }
 
 }  // namespace

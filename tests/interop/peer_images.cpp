@@ -152,6 +152,8 @@ const char* readerName(Reader reader) {
       return "GraphicsMagick";
     case Reader::ffmpeg:
       return "FFmpeg";
+    case Reader::gimp:
+      return "GIMP";
   }
   return "?";
 }
@@ -187,6 +189,28 @@ ReadResult readXwd(Reader reader, const std::string& path, const TempDir& scratc
     case Reader::ffmpeg:
       invocation.argv = {"ffmpeg", "-nostdin", "-v",    "error", "-y",  "-i", path,     "-frames:v",
                          "1",      "-pix_fmt", "rgb24", "-c:v",  "ppm", "-f", "image2", out};
+      break;
+    case Reader::gimp:
+      // GIMP's XWD loader in batch mode, the picture flattened to RGB and
+      // exported as PPM; a private HOME keeps parallel runs from sharing a
+      // profile.
+      invocation.argv = {"env",
+                         "HOME=" + scratch.file("gimp-home"),
+                         "gimp-console",
+                         "-i",
+                         "-d",
+                         "-f",
+                         "-b",
+                         "(let* ((img (car (file-xwd-load RUN-NONINTERACTIVE \"" + path + "\" \"" +
+                             path +
+                             "\"))))"
+                             " (if (not (= (car (gimp-image-base-type img)) RGB))"
+                             " (gimp-image-convert-rgb img))"
+                             " (file-pnm-save RUN-NONINTERACTIVE img"
+                             " (car (gimp-image-flatten img)) \"" +
+                             out + "\" \"" + out + "\" 1))",
+                         "-b",
+                         "(gimp-quit 0)"};
       break;
     case Reader::module:
       break;

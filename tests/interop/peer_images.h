@@ -50,7 +50,7 @@ RgbImage cornerColourSource(uint32_t width, uint32_t height);
 
 bool writeNetpbm(const std::string& path, const RgbImage& image, xwdtool::PnmKind kind);
 
-enum class Reader { module, xwdtopnm, imageMagick, graphicsMagick, ffmpeg };
+enum class Reader { module, xwdtopnm, imageMagick, graphicsMagick, ffmpeg, gimp };
 const char* readerName(Reader reader);
 
 struct ReadResult {

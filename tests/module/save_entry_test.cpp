@@ -104,9 +104,9 @@ TEST_F(SaveEntry, RowOrderOfTheSourceBitmapDecidesTheFetches) {
     EXPECT_EQ(fetched, c.fetched) << "rowOrder " << c.rowOrder;
     // Rows land in the file in the order they were fetched.
     const std::vector<uint8_t>& file = fake::kernel().files["out.xwd"];
-    ASSERT_EQ(file.size(), 100u + 3 * 12);
+    ASSERT_EQ(file.size(), 101u + 3 * 12);
     for (size_t k = 0; k < 3; ++k)
-      EXPECT_BYTES(std::vector<uint8_t>(file.begin() + 100 + 12 * k, file.begin() + 112 + 12 * k),
+      EXPECT_BYTES(std::vector<uint8_t>(file.begin() + 101 + 12 * k, file.begin() + 113 + 12 * k),
                    savehost::rowContent(c.fetched[k], 12))
           << "rowOrder " << c.rowOrder << ", file row " << k;
   }
@@ -276,7 +276,7 @@ TEST_F(SaveEntry, FetchResultsStopOrFailTheRows) {
       EXPECT_STATUS(save.run(), c.status) << c.what;
       EXPECT_EQ(save.eventsOf(Callback::fetch).size(), size_t(c.row) + 1) << c.what;
       EXPECT_EQ(save.eventsOf(Callback::finish).size(), 1u) << c.what;
-      uint32_t dataOffset = formatCode == formatX11Dump ? 124 : 56;
+      uint32_t dataOffset = formatCode == formatX11Dump ? 125 : 56;
       EXPECT_EQ(fake::kernel().files["out.xwd"].size(), dataOffset + 4 * c.rowsWritten) << c.what;
       EXPECT_EQ(fake::callsOf(fake::Service::close).size(), 1u) << c.what;
       EXPECT_EQ(fake::leftovers(), "") << c.what;
@@ -294,7 +294,7 @@ TEST_F(SaveEntry, HeightZeroWritesHeaderAndColormapOnly) {
     EXPECT_STATUS(save.run(), statusOk);
     EXPECT_TRUE(save.eventsOf(Callback::fetch).empty());
     EXPECT_EQ(fake::kernel().files["out.xwd"].size(),
-              formatCode == formatX11Dump ? 100u + 12 * 256 : 2088u);
+              formatCode == formatX11Dump ? 101u + 12 * 256 : 2088u);
     EXPECT_EQ(fake::leftovers(), "");
   }
 }

@@ -33,17 +33,18 @@ struct FaultCase {
 };
 
 // Short writes keep 10 bytes. Writes are numbered header 1, colormap 2 and
-// rows on; a 24-bit file has no colormap.
+// rows on; a 24-bit file has no colormap. A version 7 header is 101 bytes,
+// the 100 of its fields and the NUL of its window name.
 const FaultCase faultCases[] = {
     {"X11OpenFails", formatX11Dump, 8, Fault::openFails, 0, statusCreateFailed, -1},
     {"X10OpenFails", formatX10Dump, 8, Fault::openFails, 0, statusCreateFailed, -1},
     {"X11HeaderScratch", formatX11Dump, 8, Fault::allocFails, 1, statusNoMemory, 0},
     {"X10HeaderScratch", formatX10Dump, 8, Fault::allocFails, 1, statusNoMemory, 0},
     {"X11ShortHeader", formatX11Dump, 8, Fault::shortWrite, 1, statusWriteFailed, 10},
-    {"X11ShortColormap", formatX11Dump, 8, Fault::shortWrite, 2, statusWriteFailed, 110},
-    {"X11ShortFirstRow", formatX11Dump, 8, Fault::shortWrite, 3, statusWriteFailed, 3172 + 10},
-    {"X11ShortSecondRow", formatX11Dump, 4, Fault::shortWrite, 4, statusWriteFailed, 292 + 16 + 10},
-    {"X11ShortRowWithoutColormap", formatX11Dump, 24, Fault::shortWrite, 2, statusWriteFailed, 110},
+    {"X11ShortColormap", formatX11Dump, 8, Fault::shortWrite, 2, statusWriteFailed, 111},
+    {"X11ShortFirstRow", formatX11Dump, 8, Fault::shortWrite, 3, statusWriteFailed, 3173 + 10},
+    {"X11ShortSecondRow", formatX11Dump, 4, Fault::shortWrite, 4, statusWriteFailed, 293 + 16 + 10},
+    {"X11ShortRowWithoutColormap", formatX11Dump, 24, Fault::shortWrite, 2, statusWriteFailed, 111},
     {"X10ShortHeader", formatX10Dump, 1, Fault::shortWrite, 1, statusWriteFailed, 10},
     {"X10ShortColormap", formatX10Dump, 8, Fault::shortWrite, 2, statusWriteFailed, 50},
     {"X10ShortFirstRow", formatX10Dump, 4, Fault::shortWrite, 3, statusWriteFailed, 168 + 10},

@@ -18,7 +18,6 @@ namespace {
 using testsupport::PrintTo;
 
 using savehost::bigAt;
-using savehost::littleAt;
 using savehost::Save;
 
 struct X10Case {
@@ -83,13 +82,14 @@ TEST_P(X10Layout, HeaderColormapAndRowsAtTheirOffsets) {
   for (const Expected& f : fields)
     EXPECT_EQ(bigAt(file, f.offset, f.width), f.value) << f.field << " at " << f.offset;
 
+  // Entry i describes pixel i; components hold their 8-bit value in both bytes.
   for (uint32_t i = 0; i < c.colors; ++i) {
     size_t at = 40 + 8 * i;
     ColorQuad quad = savehost::contextQuad(i);
-    EXPECT_EQ(littleAt(file, at, 2), i + 1) << "pixel of entry " << i;
-    EXPECT_EQ(littleAt(file, at + 2, 2), quad.red) << "red of entry " << i;
-    EXPECT_EQ(littleAt(file, at + 4, 2), quad.green) << "green of entry " << i;
-    EXPECT_EQ(littleAt(file, at + 6, 2), quad.blue) << "blue of entry " << i;
+    EXPECT_EQ(bigAt(file, at, 2), i) << "pixel of entry " << i;
+    EXPECT_EQ(bigAt(file, at + 2, 2), quad.red * 257u) << "red of entry " << i;
+    EXPECT_EQ(bigAt(file, at + 4, 2), quad.green * 257u) << "green of entry " << i;
+    EXPECT_EQ(bigAt(file, at + 6, 2), quad.blue * 257u) << "blue of entry " << i;
   }
 
   // First, second and last rows suffice for the tall case.
@@ -120,17 +120,19 @@ TEST_P(X10Layout, HeaderColormapAndRowsAtTheirOffsets) {
 INSTANTIATE_TEST_SUITE_P(EveryDepth, X10Layout, testing::ValuesIn(x10Cases),
                          testsupport::CaseName());
 
-TEST(X10Header, ColormapEntriesAreLittleEndianWithPixelOneHigher) {
+TEST(X10Header, ColormapEntriesAreBigEndianWithTheirOwnPixelAndWideComponents) {
   fake::reset();
   Save save;
   save.formatCode = formatX10Dump;
   save.bitsPerPixel = 4;
   save.host.contextColors = 16;
-  save.host.colors.assign(1, ColorQuad{0x11, 0x22, 0x33, 0x44});
+  save.host.colors.assign(16, ColorQuad{0x11, 0x22, 0x33, 0x44});
+  save.host.colors[15] = ColorQuad{0xFF, 0x00, 0x80, 0x00};
   ASSERT_STATUS(save.run(), statusOk);
   const std::vector<uint8_t>& file = fake::kernel().files["out.xwd"];
-  EXPECT_EQ(testdump::hex({file.begin() + 40, file.begin() + 48}), "01 00 33 00 22 00 11 00");
-  EXPECT_EQ(testdump::hex({file.begin() + 40 + 8 * 15, file.begin() + 42 + 8 * 15}), "10 00");
+  EXPECT_EQ(testdump::hex({file.begin() + 40, file.begin() + 48}), "00 00 33 33 22 22 11 11");
+  EXPECT_EQ(testdump::hex({file.begin() + 40 + 8 * 15, file.begin() + 48 + 8 * 15}),
+            "00 0F 80 80 00 00 FF FF");
   EXPECT_EQ(fake::leftovers(), "");
 }
 

@@ -18,7 +18,6 @@ using testsupport::PrintTo;
 
 using savehost::bigAt;
 using savehost::Callback;
-using savehost::littleAt;
 using savehost::Save;
 
 constexpr int32_t width = 10, height = 3;
@@ -35,13 +34,15 @@ std::string caseName(const X11Case& c) {
 
 // The 32-bit row carries trailing bytes, so that the header's W x 4 and the
 // row length written can be told apart.
+// The header is 101 bytes: its 100 of fields and the NUL of an empty window
+// name, which header_size counts.
 const X11Case x11Cases[] = {
-    {1, 4, 4, 1, 0, 0, 0, 0, 2, 124},
-    {4, 8, 8, 3, 0, 0, 0, 0, 16, 292},
-    {8, 12, 12, 3, 0, 0, 0, 0, 256, 100 + 12 * 256},
-    {16, 20, 20, 5, 0, 0, 0, 0, 0, 100},
-    {24, 32, 32, 5, 0, 0, 0, 0, 0, 100},
-    {32, 44, 40, 5, 0xFF0000, 0xFF00, 0xFF, 8, 0, 100},
+    {1, 4, 4, 1, 0, 0, 0, 0, 2, 125},
+    {4, 8, 8, 3, 0, 0, 0, 0, 16, 293},
+    {8, 12, 12, 3, 0, 0, 0, 0, 256, 101 + 12 * 256},
+    {16, 20, 20, 4, 0xF800, 0x07E0, 0x001F, 6, 0, 101},
+    {24, 32, 32, 4, 0xFF0000, 0xFF00, 0xFF, 8, 0, 101},
+    {32, 44, 40, 4, 0xFF0000, 0xFF00, 0xFF, 8, 0, 101},
 };
 
 using X11Layout = fake::CleanBooksCaseTest<X11Case>;
@@ -65,7 +66,7 @@ TEST_P(X11Layout, HeaderColormapAndRowsAtTheirOffsets) {
     const char* field;
   };
   const Expected fields[] = {
-      {0, 100, "header_size"},
+      {0, 101, "header_size"},
       {4, 7, "file_version"},
       {8, 2, "pixmap_format"},
       {12, uint32_t(c.bits), "pixmap_depth"},
@@ -93,14 +94,16 @@ TEST_P(X11Layout, HeaderColormapAndRowsAtTheirOffsets) {
   };
   for (const Expected& f : fields)
     EXPECT_EQ(bigAt(file, f.offset, 4), f.value) << f.field << " at " << f.offset;
+  EXPECT_EQ(file[100], 0) << "the window name's NUL";
 
+  // Entry i describes pixel i; components hold their 8-bit value in both bytes.
   for (uint32_t i = 0; i < c.colors; ++i) {
-    size_t at = 100 + 12 * i;
+    size_t at = 101 + 12 * i;
     ColorQuad quad = savehost::contextQuad(i);
-    EXPECT_EQ(littleAt(file, at, 4), i + 1) << "pixel of entry " << i;
-    EXPECT_EQ(littleAt(file, at + 4, 2), quad.red) << "red of entry " << i;
-    EXPECT_EQ(littleAt(file, at + 6, 2), quad.green) << "green of entry " << i;
-    EXPECT_EQ(littleAt(file, at + 8, 2), quad.blue) << "blue of entry " << i;
+    EXPECT_EQ(bigAt(file, at, 4), i) << "pixel of entry " << i;
+    EXPECT_EQ(bigAt(file, at + 4, 2), quad.red * 257u) << "red of entry " << i;
+    EXPECT_EQ(bigAt(file, at + 6, 2), quad.green * 257u) << "green of entry " << i;
+    EXPECT_EQ(bigAt(file, at + 8, 2), quad.blue * 257u) << "blue of entry " << i;
     EXPECT_EQ(file[at + 10], 7) << "flags of entry " << i;
     EXPECT_EQ(file[at + 11], 0) << "pad of entry " << i;
   }
@@ -113,7 +116,8 @@ TEST_P(X11Layout, HeaderColormapAndRowsAtTheirOffsets) {
   }
 
   // Created for writing; positioned from the start before the header, the
-  // colormap and the rows; one write for each of them.
+  // colormap and the rows; one write for each of them, the header's name
+  // written with its fields.
   std::vector<fake::Call> opens = fake::callsOf(fake::Service::open);
   ASSERT_EQ(opens.size(), 1u);
   EXPECT_EQ(opens[0].name, "out.xwd");
@@ -125,9 +129,9 @@ TEST_P(X11Layout, HeaderColormapAndRowsAtTheirOffsets) {
   }
   for (const fake::Call& call : fake::callsOf(fake::Service::write))
     writes.push_back(call.args[1]);
-  std::vector<uint64_t> wantSeeks{0}, wantWrites{100};
+  std::vector<uint64_t> wantSeeks{0}, wantWrites{101};
   if (c.colors) {
-    wantSeeks.push_back(100);
+    wantSeeks.push_back(101);
     wantWrites.push_back(12 * c.colors);
   }
   wantSeeks.push_back(c.dataOffset);
@@ -167,17 +171,18 @@ TEST(X11Header, BitmapPadFollowsTheWidthAlone) {
   EXPECT_EQ(fake::leftovers(), "");
 }
 
-TEST(X11Header, ColormapEntriesAreLittleEndianWithPixelOneHigher) {
+TEST(X11Header, ColormapEntriesAreBigEndianWithTheirOwnPixelAndWideComponents) {
   fake::reset();
   Save save;
   save.bitsPerPixel = 8;
-  save.host.colors.assign(1, ColorQuad{0x11, 0x22, 0x33, 0x44});
+  save.host.colors.assign(256, ColorQuad{0x11, 0x22, 0x33, 0x44});
+  save.host.colors[255] = ColorQuad{0xFF, 0x00, 0x80, 0x00};
   ASSERT_STATUS(save.run(), statusOk);
   const std::vector<uint8_t>& file = fake::kernel().files["out.xwd"];
-  std::vector<uint8_t> first(file.begin() + 100, file.begin() + 112);
-  EXPECT_EQ(testdump::hex(first), "01 00 00 00 33 00 22 00 11 00 07 00");
-  std::vector<uint8_t> lastPixel(file.begin() + 100 + 12 * 255, file.begin() + 100 + 12 * 255 + 4);
-  EXPECT_EQ(testdump::hex(lastPixel), "00 01 00 00");
+  std::vector<uint8_t> first(file.begin() + 101, file.begin() + 113);
+  EXPECT_EQ(testdump::hex(first), "00 00 00 00 33 33 22 22 11 11 07 00");
+  std::vector<uint8_t> last(file.begin() + 101 + 12 * 255, file.begin() + 101 + 12 * 256);
+  EXPECT_EQ(testdump::hex(last), "00 00 00 FF 80 80 00 00 FF FF 07 00");
   EXPECT_EQ(fake::leftovers(), "");
 }
 
@@ -199,7 +204,7 @@ TEST(X11Header, HeaderTakesItsSizeFromTheConvertedBitmapAndRowsFromTheSource) {
   for (const savehost::Event& e : save.eventsOf(Callback::fetch))
     fetched.push_back(e.rowIndex);
   EXPECT_EQ(fetched, (std::vector<int32_t>{0, 1, 2}));
-  EXPECT_EQ(file.size(), 100u + 3 * 12);
+  EXPECT_EQ(file.size(), 101u + 3 * 12);
   EXPECT_EQ(fake::leftovers(), "");
 }
 

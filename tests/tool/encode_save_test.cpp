@@ -154,7 +154,7 @@ TEST_P(SaveAtDepth, CallsInOrderAndWritesWholeRows) {
   const std::vector<uint8_t> file = tooltest::readFile(path);
   const bool version6 = c.formatCode != formatX11Dump;
   const size_t colors = c.bits <= 8 ? size_t(1) << c.bits : 0;
-  const size_t dataOffset = version6 ? 40 + 8 * colors : 100 + 12 * colors;
+  const size_t dataOffset = version6 ? 40 + 8 * colors : 101 + 12 * colors;
   EXPECT_EQ(file.size(), dataOffset + 3 * size_t(rowLength));
   if (!version6) {
     EXPECT_EQ(testdump::x11Fields(file).bytes_per_line, uint32_t(rowLength));
@@ -171,8 +171,8 @@ INSTANTIATE_TEST_SUITE_P(Versions, SaveAtDepth,
                          testsupport::CaseName());
 
 // Palette depths: indices packed most significant bits first, the palette in
-// the colormap (red, green, blue in the first byte of their 16-bit fields,
-// v x 256 read big-endian).
+// the colormap (red, green, blue in both bytes of their 16-bit fields,
+// v x 257).
 TEST(SavedPixels, PaletteDepthsPackIndicesHighBitsFirst) {
   const uint8_t dark[3] = {0x10, 0x20, 0x30}, light[3] = {0xF0, 0xE0, 0xD0};
   RgbImage image{10, 1, {}};
@@ -185,10 +185,10 @@ TEST(SavedPixels, PaletteDepthsPackIndicesHighBitsFirst) {
     std::vector<uint8_t> row;
   };
   const Case cases[] = {
-      {formatX11Dump, 1, 12, 100, {0x9C, 0x40}},
+      {formatX11Dump, 1, 12, 101, {0x9C, 0x40}},
       {formatX10Dump, 1, 8, 40, {0x9C, 0x40, 0x00, 0x00}},
-      {formatX11Dump, 4, 12, 100, {0x10, 0x01, 0x11, 0x00, 0x01, 0x00}},
-      {formatX11Dump, 8, 12, 100, {1, 0, 0, 1, 1, 1, 0, 0, 0, 1}},
+      {formatX11Dump, 4, 12, 101, {0x10, 0x01, 0x11, 0x00, 0x01, 0x00}},
+      {formatX11Dump, 8, 12, 101, {1, 0, 0, 1, 1, 1, 0, 0, 0, 1}},
       {formatX10Dump, 8, 8, 40, {1, 0, 0, 1, 1, 1, 0, 0, 0, 1, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -209,9 +209,11 @@ TEST(SavedPixels, PaletteDepthsPackIndicesHighBitsFirst) {
     for (int entry = 0; entry < 2; ++entry) {
       const uint8_t* expected = entry ? light : dark;
       const size_t at = c.colormapAt + c.entrySize * size_t(entry) + fields;
-      EXPECT_EQ(file[at], expected[0]) << "red of entry " << entry;
-      EXPECT_EQ(file[at + 2], expected[1]) << "green of entry " << entry;
-      EXPECT_EQ(file[at + 4], expected[2]) << "blue of entry " << entry;
+      for (size_t c3 = 0; c3 < 3; ++c3) {
+        EXPECT_EQ(file[at + 2 * c3], expected[c3]) << "component " << c3 << " of entry " << entry;
+        EXPECT_EQ(file[at + 2 * c3 + 1], expected[c3])
+            << "component " << c3 << " of entry " << entry;
+      }
     }
   }
 }

@@ -195,7 +195,7 @@ TEST(ToolConvert, ReadsStandardInputAndWritesStandardOutput) {
   // XWD on standard output, by default for an image read from a file.
   run = runTool({"convert", dir.path("in.png"), "-"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out.compare(0, 8, std::string("\0\0\0\x64\0\0\0\x07", 8)), 0);
+  EXPECT_EQ(run.out.compare(0, 8, std::string("\0\0\0\x65\0\0\0\x07", 8)), 0);
 }
 
 struct BadInput {

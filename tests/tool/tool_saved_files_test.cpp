@@ -1,6 +1,6 @@
 // The true-colour files `xwdtool convert --bits N` writes, byte for byte:
-// rows as the header's MSBFirst byte order says, and the warning for the
-// depths whose header cannot tell other readers the colours.
+// rows as the header's MSBFirst byte order says, under TrueColor masks that
+// name where each channel is.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,7 +20,7 @@ struct SavedCase {
   int bits;
   std::vector<uint8_t> row;
   std::vector<uint32_t> masks;  // red, green, blue as the header states them
-  bool warned;
+  uint32_t bitsPerRgb;
   const char* loss = "";  // the warning for colours the depth does not hold
 };
 
@@ -44,12 +44,7 @@ TEST_P(SavedRows, AreMostSignificantByteFirst) {
       tooltest::runTool({"convert", "--bits", std::to_string(c.bits), dir.path("in.png"), out});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::string lost = *c.loss ? "xwdtool: warning: " + out + ": " + c.loss + "\n" : "";
-  EXPECT_EQ(run.err, lost + (c.warned ? "xwdtool: warning: " + out +
-                                            ": other XWD readers cannot tell the colours of a " +
-                                            std::to_string(c.bits) +
-                                            "-bit file (its header has no channel masks); 8 and "
-                                            "32 bits they can\n"
-                                      : ""));
+  EXPECT_EQ(run.err, lost);
 
   const std::vector<uint8_t> file = tooltest::readFile(out);
   ASSERT_GE(file.size(), 100u);
@@ -57,7 +52,9 @@ TEST_P(SavedRows, AreMostSignificantByteFirst) {
   EXPECT_EQ(fields.byte_order, 1u) << "MSBFirst";
   EXPECT_EQ(fields.bits_per_pixel, uint32_t(c.bits));
   EXPECT_EQ(fields.bytes_per_line, uint32_t(c.row.size()));
+  EXPECT_EQ(fields.visual_class, 4u) << "TrueColor";
   EXPECT_EQ((std::vector<uint32_t>{fields.red_mask, fields.green_mask, fields.blue_mask}), c.masks);
+  EXPECT_EQ(fields.bits_per_rgb, c.bitsPerRgb);
   const size_t rows = size_t(fields.header_size) + 12 * size_t(fields.ncolors);
   ASSERT_EQ(file.size(), rows + c.row.size());
   EXPECT_BYTES(std::vector<uint8_t>(file.begin() + long(rows), file.end()), c.row);
@@ -70,12 +67,12 @@ INSTANTIATE_TEST_SUITE_P(
         // which 18, 52 and 86 are not.
         SavedCase{16,
                   {0xF8, 0x01, 0x11, 0xAA},
-                  {0, 0, 0},
-                  true,
+                  {0xF800, 0x07E0, 0x001F},
+                  6,
                   "colours rounded to the 5-6-5 levels of 16 bits a pixel"},
-        SavedCase{24, {0xFF, 0x00, 0x08, 0x12, 0x34, 0x56}, {0, 0, 0}, true},
+        SavedCase{24, {0xFF, 0x00, 0x08, 0x12, 0x34, 0x56}, {0xFF0000, 0xFF00, 0xFF}, 8},
         SavedCase{
-            32, {0x00, 0xFF, 0x00, 0x08, 0x00, 0x12, 0x34, 0x56}, {0xFF0000, 0xFF00, 0xFF}, false}),
+            32, {0x00, 0xFF, 0x00, 0x08, 0x00, 0x12, 0x34, 0x56}, {0xFF0000, 0xFF00, 0xFF}, 8}),
     testsupport::CaseName());
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cstring>
 
 #include "dump_writers.h"
 #include "record_access.h"
@@ -35,16 +36,21 @@ Status checkWriterInputs(const SaveRequest* request, uint32_t rowLength,
 Status writePreambleAndRows(SaveRequest* request, uint32_t rowLength, FileHandle file,
                             ConversionContext* conversionContext, HostBitmap* convertedBitmap,
                             uint8_t* rowBuffer, const DumpPreamble& preamble) {
-  if (hkWrite(file, &preamble.header, preamble.headerBytes) != preamble.headerBytes)
+  // The fields and the name that ends them are one header, written at once.
+  uint8_t header[x11HeaderBytes + x11WrittenNameBytes];
+  const uint32_t headerBytes = preamble.fixedBytes + preamble.nameBytes;
+  std::memcpy(header, &preamble.header, preamble.fixedBytes);
+  std::memcpy(header + preamble.fixedBytes, preamble.windowName, preamble.nameBytes);
+  if (hkWrite(file, header, headerBytes) != headerBytes)
     return statusWriteFailed;
   if (preamble.colormapBytes > 0) {
-    hkSeek(file, preamble.headerBytes, 0);
-    if (hkWrite(file, &preamble.colormap, preamble.colormapBytes) != preamble.colormapBytes)
+    hkSeek(file, headerBytes, 0);
+    if (hkWrite(file, preamble.colormap, preamble.colormapBytes) != preamble.colormapBytes)
       return statusWriteFailed;
   }
   // Both terms are small: a header and at most 256 entries.
   return writeDumpRows(request, rowLength, file, conversionContext, convertedBitmap,
-                       int32_t(preamble.headerBytes + preamble.colormapBytes), rowBuffer);
+                       int32_t(headerBytes + preamble.colormapBytes), rowBuffer);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <cstdint>
 
 #include "dump_writers.h"
+#include "file_order.h"
 #include "record_access.h"
 
 namespace xwd {
@@ -29,8 +30,7 @@ Status fillX10Header(X10DumpHeader* header, int32_t bitsPerPixel, const HostBitm
   return statusOk;
 }
 
-// Stored little-endian; version 6 readers exchange the bytes of every field,
-// which puts each 8-bit value in the high byte of its component.
+// Entry i describes pixel i; every field big-endian like the header.
 Status fillX10Preamble(int32_t bitsPerPixel, const ConversionContext* conversionContext,
                        const HostBitmap* convertedBitmap, DumpPreamble* preamble) {
   X10DumpHeader* header = &preamble->header.x10;
@@ -40,9 +40,14 @@ Status fillX10Preamble(int32_t bitsPerPixel, const ConversionContext* conversion
   const uint32_t colorCount = uint32_t(header->window_ncolors);
   for (uint32_t i = 0; i < colorCount; ++i) {
     ColorQuad quad = contextColor(conversionContext, i);
-    preamble->colormap.x10[i] = X10ColorEntry{uint16_t(i + 1), quad.red, quad.green, quad.blue};
+    uint8_t* entry = preamble->colormap + x10ColorEntryBytes * i;
+    storeBig16(entry, i);
+    storeBig16(entry + 2, wideComponent(quad.red));
+    storeBig16(entry + 4, wideComponent(quad.green));
+    storeBig16(entry + 6, wideComponent(quad.blue));
   }
-  preamble->headerBytes = x10HeaderBytes;
+  preamble->fixedBytes = x10HeaderBytes;
+  preamble->nameBytes = 0;
   preamble->colormapBytes = x10ColorEntryBytes * colorCount;
   return swapX10Header(header);
 }

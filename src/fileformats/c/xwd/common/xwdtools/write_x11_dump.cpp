@@ -1,6 +1,7 @@
 #include <cstdint>
 
 #include "dump_writers.h"
+#include "file_order.h"
 #include "record_access.h"
 
 namespace xwd {
@@ -35,12 +36,18 @@ Status fillX11Header(X11DumpHeader* header, int32_t bitsPerPixel, const HostBitm
       header->visual_class = 3;  // PseudoColor
       header->ncolors = 1u << bitsPerPixel;
       break;
+    // TrueColor: the pixels are their colours, with no colormap between. The
+    // masks say where the host's 5-6-5, R G B and 0 R G B pixels hold them.
     case 16:
-    case 24:
-      header->visual_class = 5;  // DirectColor, masks left 0
+      header->visual_class = 4;
+      header->red_mask = 0xF800;
+      header->green_mask = 0x07E0;
+      header->blue_mask = 0x001F;
+      header->bits_per_rgb = 6;
       break;
+    case 24:
     case 32:
-      header->visual_class = 5;
+      header->visual_class = 4;
       header->red_mask = 0xFF0000;
       header->green_mask = 0xFF00;
       header->blue_mask = 0xFF;
@@ -49,7 +56,7 @@ Status fillX11Header(X11DumpHeader* header, int32_t bitsPerPixel, const HostBitm
     default:
       return statusBadBitsPerPixel;
   }
-  header->header_size = x11HeaderBytes;
+  header->header_size = x11HeaderBytes + x11WrittenNameBytes;
   header->file_version = 7;
   header->pixmap_format = 2;  // ZPixmap
   header->pixmap_depth = uint32_t(bitsPerPixel);
@@ -68,8 +75,9 @@ Status fillX11Header(X11DumpHeader* header, int32_t bitsPerPixel, const HostBitm
   return statusOk;
 }
 
-// Stored little-endian: a reader that honours byte_order 1 converts every
-// entry and so finds each 8-bit value in the high byte of its component.
+// Entry i describes pixel i, stored big-endian like the header, so that a
+// reader that honours byte_order 1 and one that takes the pixel fields at
+// their word both find it.
 Status fillX11Preamble(int32_t bitsPerPixel, const ConversionContext* conversionContext,
                        const HostBitmap* convertedBitmap, DumpPreamble* preamble) {
   X11DumpHeader* header = &preamble->header.x11;
@@ -79,9 +87,17 @@ Status fillX11Preamble(int32_t bitsPerPixel, const ConversionContext* conversion
   const uint32_t colorCount = header->ncolors;
   for (uint32_t i = 0; i < colorCount; ++i) {
     ColorQuad quad = contextColor(conversionContext, i);
-    preamble->colormap.x11[i] = X11ColorEntry{i + 1, quad.red, quad.green, quad.blue, 7, 0};
+    uint8_t* entry = preamble->colormap + x11ColorEntryBytes * i;
+    storeBig32(entry, i);
+    storeBig16(entry + 4, wideComponent(quad.red));
+    storeBig16(entry + 6, wideComponent(quad.green));
+    storeBig16(entry + 8, wideComponent(quad.blue));
+    entry[10] = 7;  // DoRed | DoGreen | DoBlue
+    entry[11] = 0;
   }
-  preamble->headerBytes = x11HeaderBytes;
+  preamble->fixedBytes = x11HeaderBytes;
+  preamble->windowName[0] = 0;
+  preamble->nameBytes = x11WrittenNameBytes;
   preamble->colormapBytes = x11ColorEntryBytes * colorCount;
   return swapX11Header(header);
 }
