@@ -268,7 +268,9 @@ Status planJobs(const Settings& settings, std::vector<Job>* jobs, int* code) {
 Status convertJob(RunContext* context, const XwdModule& module, const Settings& settings,
                   Job* job) {
   if (job->opened == statusOk)
-    job->opened = inputOpen(context, job->name, &job->input, &job->message, job->glance.head);
+    job->opened = inputOpen(context, job->name, &job->input, &job->message, job->glance.head,
+                            job->glance.streamFd);
+  job->glance.streamFd = -1;  // the input's now, or closed
   if (job->opened != statusOk) {
     job->status = job->opened;
     return statusOk;

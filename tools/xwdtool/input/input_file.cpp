@@ -96,6 +96,11 @@ Status inputGlance(const std::string& name, InputGlance* glance, int* error, std
       got += size_t(n);
     }
     glance->head.assign(reinterpret_cast<const char*>(bytes), got);
+    if (name != "-") {
+      glance->streamFd = fd;
+      glance->kind = kindFromBytes(bytes, got);
+      return statusOk;
+    }
   }
   close(fd);
   glance->kind = kindFromBytes(bytes, got);
@@ -103,12 +108,12 @@ Status inputGlance(const std::string& name, InputGlance* glance, int* error, std
 }
 
 Status inputOpen(RunContext* context, const std::string& name, InputFile* input,
-                 std::string* message, const std::string& head) {
+                 std::string* message, const std::string& head, int streamFd) {
   *input = InputFile{};
   input->name = name;
   input->shown = name == "-" ? "standard input" : shownName(name);
   InputFile made = *input;
-  const int fd = openInput(name);
+  const int fd = streamFd >= 0 ? streamFd : openInput(name);
   if (fd < 0)
     return fail(input, "cannot open", errno, statusOpenFailed, message);
   struct stat st;

@@ -39,18 +39,22 @@ struct InputGlance {
   ino_t inode = 0;
   ImageKind kind = ImageKind::unknown;
   std::string head;  // bytes already read from a stream
+  // A FIFO or other stream given by name, kept open: opened a second time it
+  // would wait for a writer that has gone. -1 for a file and standard input.
+  int streamFd = -1;
 };
 
-// Opens name, reads its first bytes and closes it again (standard input
-// stays open), so that a run of many inputs holds none of them before its
-// turn. Fails as inputOpen does.
+// Opens name, reads its first bytes and closes it again, so that a run of
+// many files holds none of them before its turn (a stream given by name stays
+// open in streamFd). Fails as inputOpen does.
 Status inputGlance(const std::string& name, InputGlance* glance, int* error, std::string* message);
-// Opens name ("-": standard input) and spools it when it is a stream, after
-// `head`, what inputGlance read of it. On failure *message says why, with
+// Opens name ("-": standard input), or takes streamFd, inputGlance's open
+// stream, and spools it when it is a stream, after `head`, what inputGlance
+// read of it. On failure *message says why, with
 // the system's reason, as "NAME: cannot open: No such file or directory",
 // and input holds only its name, shown name and error.
 Status inputOpen(RunContext* context, const std::string& name, InputFile* input,
-                 std::string* message, const std::string& head = "");
+                 std::string* message, const std::string& head = "", int streamFd = -1);
 // Releases the descriptor and the spool.
 Status inputClose(RunContext* context, InputFile* input);
 // The kind its first bytes show.
