@@ -118,7 +118,7 @@ ReferenceLoad xyPixmap4(uint32_t bitOrder) {
                         .bitmap_bit_order = bitOrder,
                         .bitmap_pad = 32,
                         .bits_per_pixel = 4,
-                        .bytes_per_line = 1,
+                        .bytes_per_line = 4,  // a plane row, padded to bitmap_pad
                         .visual_class = 0};
   // Plane rows in file order (plane 0 row 0, plane 0 row 1, plane 1 row 0, ...);
   // with LSBFirst bits each byte holds its first pixel in bit 0.

@@ -183,4 +183,51 @@ TEST_P(MixedVisualDump, ReadsEveryWindowInItsOwnVisual) {
 INSTANTIATE_TEST_SUITE_P(Screens, MixedVisualDump, testing::ValuesIn(mixedCases),
                          testsupport::CaseName());
 
+// A screen 100 pixels wide: xwd's several-visual XYPixmap pads each plane row
+// to its bitmap_pad of 8, 13 bytes, not the 16 of 32-bit padding. The tool
+// reads it pixel for pixel as the ZPixmap dump of the same screen, and so
+// does ImageMagick.
+TEST(MixedVisualPlanes, RowsPaddedTo8BitsReadAsTheZPixmapDump) {
+  INTEROP_REQUIRE("Xvfb", "xsetroot", "xwud", "xwininfo", "xwd", "pnmtoxwd",
+                  interop::imageMagick());
+  interop::TempDir scratch;
+  ASSERT_TRUE(scratch.ok());
+  const RgbImage image = interop::cornerColourSource(imageWidth, imageHeight);
+  const std::string source = scratch.file("image.ppm"), shown = scratch.file("image.xwd");
+  ASSERT_TRUE(interop::writeNetpbm(source, image, xwdtool::PnmKind::ppm));
+  ASSERT_EQ(interop::runProgram({{"pnmtoxwd", source}, "", shown}).exitCode, 0);
+  interop::XvfbServer server({100, 40, 24, 4});
+  ASSERT_TRUE(server.running()) << server.failure();
+  const std::string& display = server.display();
+  ASSERT_EQ(interop::runProgram({{"xsetroot", "-solid", "#336699"}, "", "", display}).exitCode, 0);
+  const interop::Viewer viewer = interop::startXwud(display, shown, 10, 5, "DirectColor", scratch);
+  const std::string root = scratch.file("root.xwd"), rootPlanes = scratch.file("root-xy.xwd");
+  std::string failure = viewer.error;
+  if (failure.empty())
+    failure = interop::runXwd(display, {"-root"}, root);
+  if (failure.empty())
+    failure = interop::runXwd(display, {"-root", "-xy"}, rootPlanes);
+  if (viewer.pid != 0)
+    interop::stopProcess(viewer.pid);
+  ASSERT_EQ(failure, "");
+
+  const interop::ReadResult z = interop::readXwd(Reader::module, root, scratch);
+  ASSERT_STATUS(z.status, statusOk) << z.error;
+  EXPECT_EQ(
+      interop::compareImages(interop::crop(z.image, 10, 5, imageWidth, imageHeight), image, 0),
+      exact)
+      << "the window in the ZPixmap dump";
+  const interop::ReadResult planes = interop::readXwd(Reader::module, rootPlanes, scratch);
+  EXPECT_EQ(planes.header.layout, uint32_t(xwdPictureLayoutXYPixmap));
+  EXPECT_EQ(planes.header.width, 100u);
+  EXPECT_EQ(planes.header.bitmapPad, 8u);
+  EXPECT_EQ(planes.header.bytesPerLine, 13u);
+  EXPECT_EQ(interop::compareImages(planes.image, z.image, 0), exact)
+      << (planes.image.rgb.empty() ? planes.error : interop::worstPixel(planes.image, z.image));
+  const interop::ReadResult theirs = interop::readXwd(Reader::imageMagick, rootPlanes, scratch);
+  EXPECT_EQ(interop::compareImages(theirs.image, z.image, 0), exact)
+      << "ImageMagick: "
+      << (theirs.image.rgb.empty() ? theirs.error : interop::worstPixel(theirs.image, z.image));
+}
+
 }  // namespace

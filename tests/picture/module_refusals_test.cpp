@@ -208,7 +208,7 @@ const RefusalCase refusalCases[] = {
          .bits_per_pixel = 1,
          .bytes_per_line = 0x10000000}),
      moduleRefuses,
-     {"pixmap_width 2147483648", "pixmap_depth 8", "2147483648 bytes"}},
+     {"pixmap_depth 8", "plane rows of 268435456 bytes", "2147483648 bytes"}},
     // Version 7: the reader's turning of MSBFirst XYBitmap units.
     {"V7MsbBitmapUnit16Pad16", v7(msbBitmap(16, 16, 4)), 0, {}},
     {"V7MsbBitmapUnit32Pad8", v7(msbBitmap(32, 8, 4)), 0, {}},

@@ -103,14 +103,16 @@ std::vector<Masks> exactSplits(uint32_t depth) {
   return {{((1u << red) - 1) << (blue + green), ((1u << green) - 1) << blue, (1u << blue) - 1}};
 }
 
-// Planes from the most significant down, each a 32-bit padded row; up to 8
-// planes read as grey levels (one plane as a bitmap), deeper ones through
-// masks that see every bit.
+// Planes from the most significant down, each a row of bytes_per_line (X's
+// padding to bitmap_pad, or longer); up to 8 planes read as grey levels (one
+// plane as a bitmap), deeper ones through masks that see every bit.
 TEST(RgbBitLayouts, XYPixmapOfOneTo32Planes) {
   struct Shape {
     uint32_t width, pad;
+    uint32_t bytesPerLine = 0;  // 0: padded to pad
   };
-  const Shape shapes[] = {{5, 32}, {37, 32}, {64, 8}, {32, 16}};
+  const Shape shapes[] = {{5, 32},  {37, 32},  {64, 8},      {32, 16},
+                          {100, 8}, {100, 16}, {37, 32, 12}, {5, 8, 3}};
   for (uint32_t depth = 1; depth <= 32; ++depth) {
     for (uint32_t byteOrder : {0u, 1u}) {
       for (uint32_t bitOrder : {0u, 1u}) {
@@ -121,7 +123,8 @@ TEST(RgbBitLayouts, XYPixmapOfOneTo32Planes) {
             for (const Masks& masks : splits) {
               SCOPED_TRACE("depth " + std::to_string(depth) + ", " + orders(byteOrder, bitOrder) +
                            ", unit " + std::to_string(unit) + ", width " +
-                           std::to_string(shape.width) + ", pad " + std::to_string(shape.pad));
+                           std::to_string(shape.width) + ", pad " + std::to_string(shape.pad) +
+                           ", bytes_per_line " + std::to_string(shape.bytesPerLine));
               ximage::Image image;
               image.format = ximage::xyPixmap;
               image.depth = depth;
@@ -132,6 +135,10 @@ TEST(RgbBitLayouts, XYPixmapOfOneTo32Planes) {
               image.bitOrder = bitOrder;
               image.bitmapUnit = unit;
               image.bitmapPad = shape.pad;
+              image.bytesPerLine = shape.bytesPerLine;
+              // 1-bit units whose bytes lie the other way round must fit the row.
+              if (byteOrder != bitOrder && unit > 8 && ximage::lineBytes(image) % (unit / 8) != 0)
+                continue;
               image.visualClass = depth <= 8 ? 0 : 4;
               image.redMask = masks.red;
               image.greenMask = masks.green;

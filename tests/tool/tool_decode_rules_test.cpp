@@ -523,7 +523,8 @@ std::vector<RefusedCase> refusedCases() {
   bitmap8.pixmap_format = 0;
   X11Fields planeRow = xyPixmap(8, 4, 0), order2 = grey8, class6 = grey8,
             unit24 = xyBitmap(40, 6, 24, 8);
-  planeRow.bytes_per_line = 8;
+  planeRow.pixmap_width = 40;
+  planeRow.bytes_per_line = 4;
   order2.byte_order = 2;
   class6.visual_class = 6;
   unit24.byte_order = 0;
@@ -540,7 +541,7 @@ std::vector<RefusedCase> refusedCases() {
        "bytes_per_line 8 cannot hold 64 pixels of 8 bits"},
       {"XYBitmap_of_depth_8", bitmap8, "an XYBitmap of pixmap_depth 8: a bitmap has 1 bit a pixel"},
       {"XYPixmap_row_not_the_plane_row", planeRow,
-       "bytes_per_line 8 is not the XYPixmap plane row of 4 bytes"},
+       "bytes_per_line 4 cannot hold an XYPixmap plane row of 40 pixels"},
       {"byte_order_2", order2, "byte_order 2 is neither LSBFirst (0) nor MSBFirst (1)"},
       {"visual_class_6", class6, "visual_class 6 is not one X has (0 to 5)"},
       {"mask_partly_0", withMasks(true16, 0xF800, 0, 0x1F),

@@ -23,10 +23,6 @@ bool trueColourClass(const XwdPictureDescription& d) {
          (d.visualClass == xwdPictureTrueColor || d.visualClass == xwdPictureDirectColor);
 }
 
-uint64_t planeRowBytes(const XwdPictureDescription& d) {
-  return (uint64_t(d.width) + 31) / 32 * 4;
-}
-
 // a x b x c, or false when it passes 2^63 - 1 (no file holds that much).
 bool product(uint64_t a, uint64_t b, uint64_t c, uint64_t* out) {
   uint64_t ab = 0;
@@ -85,11 +81,9 @@ void checkX11Layout(const XwdPictureDescription& d, Problem* p) {
   } else if (d.layout == xwdPictureLayoutXYPixmap) {
     if (depth < 1 || depth > 32)
       p->say("an XYPixmap of pixmap_depth %u: pixels of 1 to 32 bits are shown", depth);
-    else if (d.bytesPerLine != planeRowBytes(d))
-      p->say(
-          "bytes_per_line %u is not the XYPixmap plane row of %llu bytes (padded to 32 bits) "
-          "that the planes are read in",
-          d.bytesPerLine, static_cast<unsigned long long>(planeRowBytes(d)));
+    else if (uint64_t(d.bytesPerLine) * 8 < d.width)
+      p->say("bytes_per_line %u cannot hold an XYPixmap plane row of %u pixels", d.bytesPerLine,
+             d.width);
   }  // another pixmap_format is the module's refusal
 }
 

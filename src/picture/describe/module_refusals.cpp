@@ -56,12 +56,12 @@ bool x11HeaderRefusal(const XwdPictureDescription& d, const RawHeader& raw, Refu
     return r->say("an XYPixmap of pixmap_depth 0 has no planes");
   if (d.depth > 255)
     return r->say("an XYPixmap of pixmap_depth %u has more than the 255 planes merged", d.depth);
-  const uint64_t merged = (uint64_t(d.width) + 31) / 32 * 4 * d.depth;
+  const uint64_t merged = planeRowBytes(d) * d.depth;
   if (merged > maxSigned32)
     return r->say(
-        "an XYPixmap of pixmap_width %u and pixmap_depth %u: merged rows of %llu bytes are above "
-        "2147483647",
-        d.width, d.depth, wide(merged));
+        "an XYPixmap of pixmap_depth %u with plane rows of %llu bytes: merged rows of %llu bytes "
+        "are above 2147483647",
+        d.depth, wide(planeRowBytes(d)), wide(merged));
   return false;
 }
 
@@ -121,6 +121,12 @@ bool headerRefusal(const XwdPictureDescription& d, const RawHeader& raw, Refusal
 }
 
 }  // namespace
+
+uint64_t planeRowBytes(const XwdPictureDescription& d) {
+  if (d.formatCode == formatX11Dump && uint64_t(d.bytesPerLine) * 8 >= d.width)
+    return d.bytesPerLine;
+  return (uint64_t(d.width) + 31) / 32 * 4;
+}
 
 bool moduleRefusesHeader(const XwdPictureDescription& d, const RawHeader& raw) {
   char text[XWD_PICTURE_PROBLEM_BYTES];

@@ -15,6 +15,11 @@ struct RawHeader {
   uint32_t pixmapFormat = 0;  // as stored: version 6's layout says nothing of 2 and above
 };
 
+// One row of one bit plane as the module reads it. Version 7: bytes_per_line,
+// X's plane row, unless it is too short for the row's bits, when (and in
+// version 6 always) the row padded to 32 bits.
+uint64_t planeRowBytes(const XwdPictureDescription& d);
+
 // Whether the module's header checks refuse it: they run before the module
 // reads the colormap, so a short colormap does not decide such a file.
 bool moduleRefusesHeader(const XwdPictureDescription& d, const RawHeader& raw);

@@ -73,4 +73,12 @@ Status planeRowLength(uint64_t pixmapWidth, uint64_t* length) {
   return statusOk;
 }
 
+Status x11PlaneRowLength(const X11DumpHeader* header, uint64_t* length) {
+  if (uint64_t{header->bytes_per_line} * 8 >= header->pixmap_width) {
+    *length = header->bytes_per_line;
+    return statusOk;
+  }
+  return planeRowLength(header->pixmap_width, length);
+}
+
 }  // namespace xwd

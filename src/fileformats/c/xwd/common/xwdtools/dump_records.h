@@ -105,5 +105,10 @@ Status x10DataOffset(const X10DumpHeader* header, uint64_t* offset);
 // One row of one bit plane: (width + 31) / 32 x 4 bytes, in 64 bits;
 // statusBadFormat for a width that cannot be padded.
 Status planeRowLength(uint64_t pixmapWidth, uint64_t* length);
+// One row of one plane of a version 7 XYPixmap: bytes_per_line, which X pads
+// to bitmap_pad and which need not be 32 bits (xwd writes 13 bytes for 100
+// pixels under bitmap_pad 8). A bytes_per_line too short for the row's bits
+// says nothing of the planes: then the row is padded to 32 bits.
+Status x11PlaneRowLength(const X11DumpHeader* header, uint64_t* length);
 
 }  // namespace xwd

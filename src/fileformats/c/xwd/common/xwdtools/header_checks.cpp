@@ -55,7 +55,7 @@ Status checkX11Header(const X11DumpHeader* header, DumpGeometry* geometry) {
   if (header->pixmap_depth > 255)
     return statusBadFormat;  // unsupported: the merge takes at most 255 planes
   uint64_t planeRow = 0, merged = 0;
-  if (planeRowLength(header->pixmap_width, &planeRow) != statusOk)
+  if (x11PlaneRowLength(header, &planeRow) != statusOk)
     return statusBadFormat;  // broken: a width that cannot be padded
   if (mulOverflows(header->pixmap_depth, planeRow, &merged) || merged > maxSigned32)
     return statusBadFormat;  // unsupported: the merge takes rows of signed 32-bit lengths
