@@ -38,8 +38,10 @@ std::string decodeFailure(const std::string& shownName, Status status,
   return failureLine(shownName, status, report.problem);
 }
 
+// *windowName gets an XWD file's window name.
 Status readImage(const XwdModule& module, const InputFile& input, RgbImage* image,
-                 std::string* message, std::vector<std::string>* warnings) {
+                 std::string* message, std::vector<std::string>* warnings,
+                 std::string* windowName) {
   ImageKind kind = ImageKind::unknown;
   Status status = inputKind(input, &kind);
   if (status != statusOk) {
@@ -58,6 +60,7 @@ Status readImage(const XwdModule& module, const InputFile& input, RgbImage* imag
     default: {
       XwdDecodeReport report;
       status = decodeXwd(module, input.openPath.c_str(), image, nullptr, &report);
+      *windowName = report.windowName;
       if (status != statusOk)
         *message = decodeFailure(input.shown, status, report);
       else
@@ -112,10 +115,11 @@ Status convertXwdToPnm(RunContext* context, const XwdModule& module, const Input
   return status;
 }
 
-// values, when not null, stands for the image (PNG output only).
+// values, when not null, stands for the image (PNG output only); a PNG keeps
+// the window name as its title.
 Status writeImage(const XwdModule& module, const RgbImage& image, const XwdValueImage* values,
                   ImageKind kind, const std::string& path, const ConvertOptions& options,
-                  int32_t bitsPerPixel, std::string* detail) {
+                  int32_t bitsPerPixel, const std::string& windowName, std::string* detail) {
   if (kind == ImageKind::xwd) {
     EncodeOptions encode;
     encode.formatCode = options.version == 6 ? formatX10Dump : formatX11Dump;
@@ -132,8 +136,8 @@ Status writeImage(const XwdModule& module, const RgbImage& image, const XwdValue
       PngDeflateOptions png;
       png.level = options.compression;
       png.threads = options.threads;
-      status = values != nullptr ? writePngValues(file, *values, detail, png)
-                                 : writePng(file, image, detail, png);
+      status = values != nullptr ? writePngValues(file, *values, detail, png, windowName)
+                                 : writePng(file, image, detail, png, windowName);
       break;
     }
     case ImageKind::pam:
@@ -175,13 +179,17 @@ Status convertFile(RunContext* context, const XwdModule& module, const InputFile
   // colours, without an RGB image; any other, or any failure, as RGB.
   XwdValueImage values;
   bool haveValues = false;
+  std::string windowName;
   if (fromXwd && kind == ImageKind::png) {
     XwdDecodeReport report;
     haveValues = decodeXwdValues(module, input.openPath.c_str(), &values, &report) == statusOk;
-    if (haveValues)
+    if (haveValues) {
       decodeWarnings(input.shown, report, warnings);
+      windowName = report.windowName;
+    }
   }
-  Status status = haveValues ? statusOk : readImage(module, input, &image, message, warnings);
+  Status status =
+      haveValues ? statusOk : readImage(module, input, &image, message, warnings, &windowName);
   if (status != statusOk)
     return status;
 
@@ -206,7 +214,7 @@ Status convertFile(RunContext* context, const XwdModule& module, const InputFile
   std::string detail;
   errno = 0;
   status = writeImage(module, image, haveValues ? &values : nullptr, kind, safe.writePath, options,
-                      bits, &detail);
+                      bits, windowName, &detail);
   const int error = errno;
   if (status != statusOk) {
     safeOutputAbandon(context, &safe);

@@ -218,10 +218,59 @@ Status writeHeaderChunks(std::FILE* file, const PngRowSource& source) {
   return status;
 }
 
+// Printable ASCII and Latin-1, what a tEXt chunk holds.
+bool latin1Text(const std::string& text) {
+  for (const unsigned char c : text)
+    if (c < 0x20 || (c > 0x7E && c < 0xA0))
+      return false;
+  return true;
+}
+
+// UTF-8 without control characters, what an iTXt chunk holds.
+bool utf8Text(const std::string& text) {
+  for (size_t k = 0; k < text.size();) {
+    const unsigned char c = text[k];
+    const size_t length = c < 0x80         ? 1
+                          : (c >> 5) == 6  ? 2
+                          : (c >> 4) == 14 ? 3
+                          : (c >> 3) == 30 ? 4
+                                           : 0;
+    if (length == 0 || (length == 1 && c < 0x20) || k + length > text.size())
+      return false;
+    for (size_t j = 1; j < length; ++j)
+      if ((uint8_t(text[k + j]) >> 6) != 2)
+        return false;
+    k += length;
+  }
+  return true;
+}
+
+// The title as a text chunk: tEXt where Latin-1 holds it, else iTXt where it
+// is UTF-8; bytes that are neither are not a text PNG can carry.
+Status writeTitle(std::FILE* file, const std::string& title) {
+  static const std::string keyword("Title");
+  if (title.empty() || title.size() > 65535)
+    return statusOk;
+  std::vector<uint8_t> data(keyword.begin(), keyword.end());
+  data.push_back(0);
+  if (latin1Text(title)) {
+    data.insert(data.end(), title.begin(), title.end());
+    return writeChunk(file, "tEXt", data);
+  }
+  if (!utf8Text(title))
+    return statusOk;
+  // Not compressed, no language, no translated keyword.
+  data.insert(data.end(), {0, 0, 0, 0});
+  data.insert(data.end(), title.begin(), title.end());
+  return writeChunk(file, "iTXt", data);
+}
+
 // The whole file, from the signature to IEND.
 Status writePngFile(std::FILE* file, const PngRowSource& source, const PngDeflateOptions& options,
-                    std::string* detail) {
+                    std::string* detail, const std::string& title) {
   Status status = writeHeaderChunks(file, source);
+  if (status == statusOk)
+    status = writeTitle(file, title);
   if (status == statusOk)
     status = writePngImageData(file, source, options);
   if (status == statusOk)
@@ -292,7 +341,7 @@ Status readPng(const char* path, RgbImage* image, std::string* detail, uint64_t*
 }
 
 Status writePng(std::FILE* file, const RgbImage& image, std::string* detail,
-                const PngDeflateOptions& options) {
+                const PngDeflateOptions& options, const std::string& title) {
   if (file == nullptr)
     return statusNullArgument;
   if (image.width < 1 || image.height < 1 || image.width > 0x7FFFFFFF ||
@@ -308,11 +357,11 @@ Status writePng(std::FILE* file, const RgbImage& image, std::string* detail,
   PngRowSource source;
   if (status == statusOk)
     status = pngRowSourceFor(image, type, &census, &source);
-  return status == statusOk ? writePngFile(file, source, options, detail) : status;
+  return status == statusOk ? writePngFile(file, source, options, detail, title) : status;
 }
 
 Status writePngValues(std::FILE* file, const XwdValueImage& image, std::string* detail,
-                      const PngDeflateOptions& options) {
+                      const PngDeflateOptions& options, const std::string& title) {
   if (file == nullptr || image.values.empty())
     return statusNullArgument;
   const ValueCensus& census = image.census;
@@ -326,7 +375,7 @@ Status writePngValues(std::FILE* file, const XwdValueImage& image, std::string* 
   PngRowSource source;
   const Status status = pngRowSourceForValues(image.width, image.height, image.values.data(), type,
                                               &census.colours, map, &source);
-  return status == statusOk ? writePngFile(file, source, options, detail) : status;
+  return status == statusOk ? writePngFile(file, source, options, detail, title) : status;
 }
 
 }  // namespace xwdtool

@@ -23,13 +23,16 @@ bool looksLikePng(const unsigned char* bytes, size_t count);
 // statusTruncated for a file too short for its rows, before any allocation.
 Status readPng(const char* path, RgbImage* image, std::string* detail,
                uint64_t* composited = nullptr);
-// statusWriteFailed when the file refuses the data, statusNoMemory.
+// statusWriteFailed when the file refuses the data, statusNoMemory. A title
+// (an XWD file's window name) is kept as the file's Title text.
 Status writePng(std::FILE* file, const RgbImage& image, std::string* detail,
-                const PngDeflateOptions& options = PngDeflateOptions{});
+                const PngDeflateOptions& options = PngDeflateOptions{},
+                const std::string& title = "");
 
 // An image of byte values with each value's colour, written as writePng
 // writes the image those colours make (a palette or grey), byte for byte.
 Status writePngValues(std::FILE* file, const XwdValueImage& image, std::string* detail,
-                      const PngDeflateOptions& options = PngDeflateOptions{});
+                      const PngDeflateOptions& options = PngDeflateOptions{},
+                      const std::string& title = "");
 
 }  // namespace xwdtool

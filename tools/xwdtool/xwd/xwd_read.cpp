@@ -61,6 +61,7 @@ Status describeXwd(const XwdModule& module, const char* path, XwdInfo* info,
     info->pixels = *d;
     info->pixels.colors = nullptr;
     seen.notes = d->notes;
+    seen.windowName = d->windowName;
     // What convert would refuse, info says: a file too short for its image
     // or beyond the limits is a problem of its pixels too.
     XwdPictureError error{};
@@ -95,6 +96,7 @@ Status decodeXwd(const XwdModule& module, const char* path, RgbImage* image, Xwd
     const XwdPictureDescription* d = nullptr;
     xwdPictureGetDescription(picture.get(), &d);
     seen.notes = d->notes;
+    seen.windowName = d->windowName;
     // Checked before the image is made, so a refused file costs nothing.
     status = xwdPictureCheck(picture.get(), nullptr, &error);
     if (status == statusOk)
@@ -120,6 +122,7 @@ Status decodeXwdRows(const XwdModule& module, const char* path, XwdPictureStart 
     const XwdPictureDescription* d = nullptr;
     xwdPictureGetDescription(picture.get(), &d);
     seen.notes = d->notes;
+    seen.windowName = d->windowName;
     XwdPictureError error{};
     XwdPictureLoadResult result{};
     status = xwdPictureLoadRgbRows(picture.get(), nullptr, start, sink, context, &result, &error);
@@ -148,6 +151,7 @@ Status decodeXwdValues(const XwdModule& module, const char* path, XwdValueImage*
   if (status == statusOk) {
     xwdPictureGetDescription(picture.get(), &d);
     seen.notes = d->notes;
+    seen.windowName = d->windowName;
     status = xwdPictureCheck(picture.get(), nullptr, &error);
   }
   if (status == statusOk)

@@ -33,6 +33,7 @@ struct XwdDecodeReport {
   uint64_t undescribedPixels = 0;  // values no colormap entry describes, shown black
   uint32_t notes = 0;              // xwdPictureNote* bits
   std::string problem;             // the library's line for a refusal
+  std::string windowName;          // the header's, bytes as stored
 };
 
 // Opens path once and says what fltInfo and the header say of it.
