@@ -2,20 +2,27 @@
 // the tool's convert to PNG (the one-byte-a-pixel values path for 8-bit
 // files), PPM and PAM and its info, the gdk-pixbuf loader in a small GTK
 // program, and the Python package's read and its Pillow plugin. Each file is
-// refused with the library's own reason, the same words in every door, at a
-// peak memory within a few tens of MiB of the same door reading a small
-// valid file. The figures are printed as a table.
+// refused with the library's own reason, the same words in every door, or,
+// where the table says it is valid, read as its known picture; at a peak
+// memory within a few tens of MiB of the same door reading a small valid
+// file. One test for each door and file, named after both; each prints its
+// figures.
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "case_names.h"
 #include "door_runs.h"
+#include "dump_bytes.h"
 #include "hostile_files.h"
 #include "module_under_test.h"
 #include "race_files.h"
@@ -121,13 +128,16 @@ std::string unavailable(const Door& door) {
   return "";
 }
 
-// The Python code: reads sys.argv[1]; an exception's type and text on
-// standard error, exit 1.
+// The Python code: reads sys.argv[1], its code setting width, height and
+// rgb (rows of red, green, blue), and prints "W x H" and the bytes in hex as
+// the gdk-pixbuf program does; an exception's type and text on standard
+// error, exit 1.
 std::string pythonProgram(const char* reading) {
   return std::string("import sys, xwdfilter\nfrom PIL import Image\ntry:\n    ") + reading +
          "\nexcept Exception as error:\n"
          "    print(type(error).__name__ + ': ' + str(error), file=sys.stderr)\n"
-         "    sys.exit(1)\n";
+         "    sys.exit(1)\n"
+         "print(f'{width} x {height}')\nprint(rgb.hex())\n";
 }
 
 // Where a conversion of `path` is written: beside it, under its name.
@@ -154,17 +164,129 @@ DoorRun runThrough(const Door& door, const std::string& path) {
   return {};
 }
 
+// Why the door cannot be run here, or "": asked once a process.
+const std::string& unavailableHere(const Door& door) {
+  static std::map<std::string, std::string> reasons;
+  const auto known = reasons.find(door.name);
+  if (known != reasons.end())
+    return known->second;
+  return reasons[door.name] = unavailable(door);
+}
+
 std::string mebibytes(long kibibytes) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", double(kibibytes) / 1024.0);
   return text;
 }
 
-class HostileFiles : public testing::TestWithParam<Door> {};
+std::string hexOf(const std::vector<uint8_t>& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  for (uint8_t b : bytes)
+    text += {digits[b >> 4], digits[b & 15]};
+  return text;
+}
 
-TEST_P(HostileFiles, AreRefusedInTheLibrarysWordsWithinAFewMebibytes) {
-  const Door& door = GetParam();
-  const std::string why = unavailable(door);
+std::vector<uint8_t> slurp(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The picture of a PPM or PAM the tool wrote: 8-bit RGB, as it writes them.
+bool readNetpbm(const std::vector<uint8_t>& bytes, testrace::KnownPicture* picture) {
+  const std::string text(bytes.begin(), bytes.end());
+  unsigned width = 0, height = 0, maxval = 0, depth = 3;
+  size_t data = 0;
+  int used = 0;
+  if (text.rfind("P6", 0) == 0) {
+    if (std::sscanf(text.c_str(), "P6 %u %u %u%n", &width, &height, &maxval, &used) != 3)
+      return false;
+    data = size_t(used) + 1;
+  } else if (text.rfind("P7\n", 0) == 0) {
+    const size_t end = text.find("ENDHDR\n");
+    if (end == std::string::npos ||
+        std::sscanf(text.c_str(), "P7 WIDTH %u HEIGHT %u DEPTH %u MAXVAL %u", &width, &height,
+                    &depth, &maxval) != 4)
+      return false;
+    data = end + 7;
+  } else {
+    return false;
+  }
+  if (maxval != 255 || depth != 3 || bytes.size() != data + size_t(width) * height * 3)
+    return false;
+  *picture = {width, height, std::vector<uint8_t>(bytes.begin() + long(data), bytes.end())};
+  return true;
+}
+
+// The picture of a PNG the tool wrote, as RGB through libpng's own reader.
+bool readPng(const std::string& path, testrace::KnownPicture* picture) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str()))
+    return false;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
+    return false;
+  *picture = {image.width, image.height, rgb};
+  return true;
+}
+
+// What the door showed of a file it read: its output file, or "W x H" and
+// the bytes in hex on standard output.
+std::string shown(const Door& door, const std::string& path, const DoorRun& run) {
+  testrace::KnownPicture picture;
+  switch (door.way) {
+    case Way::convert: {
+      const std::string out = outputOf(door, path);
+      const bool read = std::string(door.detail) == "png" ? readPng(out, &picture)
+                                                          : readNetpbm(slurp(out), &picture);
+      if (!read)
+        return "no picture in " + out;
+      break;
+    }
+    case Way::info:
+      return "";
+    case Way::pixbuf:
+    case Way::python:
+      return run.out;
+  }
+  return std::to_string(picture.width) + " x " + std::to_string(picture.height) + "\n" +
+         hexOf(picture.rgb) + "\n";
+}
+
+// Whether the first eight bytes are header_size and file_version of either
+// version, as the module's own test of a file asks.
+bool xwdSignature(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() < 8)
+    return false;
+  const uint64_t size = testdump::getBig(bytes, 0, 4), version = testdump::getBig(bytes, 4, 4);
+  return (version == 7 && size >= 100) || (version == 6 && size >= 40);
+}
+
+// One door given one file of the table.
+struct DoorCase {
+  std::string name;
+  Door door;
+  size_t row;
+};
+
+class HostileFiles : public testing::TestWithParam<DoorCase> {};
+
+// The door on a small valid file, once a process.
+const DoorRun& baselineOf(const Door& door, const std::string& path) {
+  static std::map<std::string, DoorRun> runs;
+  const auto known = runs.find(door.name);
+  if (known != runs.end())
+    return known->second;
+  testsupport::writeFile(path, testrace::candidates()[0].bytes);
+  return runs[door.name] = runThrough(door, path);
+}
+
+TEST_P(HostileFiles, AreRefusedInTheLibrarysWordsOrReadRightWithinAFewMebibytes) {
+  const Door& door = GetParam().door;
+  const testhostile::HostileFile& file = testhostile::hostileFiles()[GetParam().row];
+  const std::string why = unavailableHere(door);
   if (!why.empty()) {
     if (underCi())
       FAIL() << door.name << " cannot run under CI: " << why;
@@ -172,33 +294,51 @@ TEST_P(HostileFiles, AreRefusedInTheLibrarysWordsWithinAFewMebibytes) {
   }
   testsupport::TempDir dir;
   ASSERT_TRUE(dir.ok());
-  const std::string valid = dir.path("valid.xwd");
-  testsupport::writeFile(valid, testrace::candidates()[0].bytes);
-  const DoorRun baseline = runThrough(door, valid);
+  const DoorRun& baseline = baselineOf(door, dir.path("valid.xwd"));
   ASSERT_EQ(baseline.exitCode, 0) << door.name << " on a small valid file: " << baseline.err;
   ASSERT_GT(baseline.maxRssKiB, 0);
 
-  std::string table = "[ door ] " + std::string(door.name) + ": baseline " +
-                      mebibytes(baseline.maxRssKiB) + " MiB\n";
-  for (const testhostile::HostileFile& file : testhostile::hostileFiles()) {
-    SCOPED_TRACE(file.name);
-    const std::string path = dir.path(std::string(file.name) + ".xwd");
-    testsupport::writeFile(path, file.bytes);
-    const Refusal library = libraryRefusal(path);
-    // The table's own expectation, so that the library's words are checked too.
+  const std::string path = dir.path(file.name + ".xwd");
+  testsupport::writeFile(path, file.bytes);
+  const Refusal library = libraryRefusal(path);
+  // The table's own expectation, so that the library's words are checked too.
+  if (file.valid()) {
+    ASSERT_EQ(library.status, statusOk) << library.statusText << ": " << library.reason;
+  } else {
     ASSERT_EQ(library.statusText, file.status) << library.reason;
     ASSERT_NE(library.reason.find(file.words), std::string::npos) << library.reason;
+  }
 
-    const DoorRun run = runThrough(door, path);
-    EXPECT_EQ(run.signal, 0) << run.err;
-    EXPECT_LE(run.maxRssKiB, baseline.maxRssKiB + allowanceKiB)
-        << "peak " << run.maxRssKiB << " KiB against " << baseline.maxRssKiB << " KiB";
-    std::string outcome;
+  const DoorRun run = runThrough(door, path);
+  EXPECT_EQ(run.signal, 0) << run.err;
+  EXPECT_LE(run.maxRssKiB, baseline.maxRssKiB + allowanceKiB)
+      << "peak " << run.maxRssKiB << " KiB against " << baseline.maxRssKiB << " KiB";
+  std::string outcome;
+  if (file.valid()) {
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    if (door.way == Way::info) {
+      EXPECT_EQ(run.out.rfind(path + ": XWD version", 0), 0u) << run.out;
+      EXPECT_EQ(run.out.find("cannot show its pixels"), std::string::npos) << run.out;
+    } else {
+      const testrace::KnownPicture& picture = file.picture;
+      EXPECT_EQ(shown(door, path, run), std::to_string(picture.width) + " x " +
+                                            std::to_string(picture.height) + "\n" +
+                                            hexOf(picture.rgb) + "\n")
+          << run.err;
+    }
+    outcome = "read";
+  } else {
     switch (door.way) {
       case Way::convert:
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.err,
-                  "xwdtool: " + path + ": " + library.reason + ": " + library.statusText + "\n");
+        {
+          // A header it cannot show, the tool says so before why.
+          const bool header = library.status == statusBadFormat ||
+                              library.status == xwdPictureStatusInconsistentHeader;
+          EXPECT_EQ(run.err, "xwdtool: " + path + ": " +
+                                 (header ? "cannot show its pixels: " : "") + library.reason +
+                                 ": " + library.statusText + "\n");
+        }
         EXPECT_NE(access(outputOf(door, path).c_str(), F_OK), 0);
         outcome = "refused";
         break;
@@ -222,21 +362,33 @@ TEST_P(HostileFiles, AreRefusedInTheLibrarysWordsWithinAFewMebibytes) {
         break;
       case Way::pixbuf:
         EXPECT_EQ(run.exitCode, 1) << run.out;
-        EXPECT_NE(run.err.find(library.reason), std::string::npos) << run.err;
-        outcome = "refused";
+        // gdk-pixbuf refuses an empty file itself, before any loader sees it.
+        EXPECT_NE(
+            run.err.find(file.bytes.empty() ? std::string("contains no data") : library.reason),
+            std::string::npos)
+            << run.err;
+        outcome = file.bytes.empty() ? "refused by gdk-pixbuf" : "refused";
         break;
       case Way::python:
         EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
-        EXPECT_NE(run.err.find(library.reason + ": " + library.statusText), std::string::npos)
-            << run.err;
+        // Pillow asks the plugin of the first eight bytes alone; what is not
+        // an XWD header there is no XWD file to it, whatever the rest holds.
+        if (std::string(door.name) == "python_pillow" && !xwdSignature(file.bytes)) {
+          EXPECT_EQ(run.err.rfind("UnidentifiedImageError: cannot identify image file", 0), 0u)
+              << run.err;
+        } else {
+          EXPECT_NE(run.err.find(library.reason + ": " + library.statusText), std::string::npos)
+              << run.err;
+        }
         outcome = "refused: " + run.err.substr(0, run.err.find(':'));
         break;
     }
-    table += "  " + std::string(file.name) + ": " + library.statusText + ", " + outcome + ", " +
-             mebibytes(run.maxRssKiB) + " MiB (+" + mebibytes(run.maxRssKiB - baseline.maxRssKiB) +
-             ")\n";
   }
-  std::printf("%s", table.c_str());
+  std::printf("[ door ] %s, %s: %s, %s, %s MiB (+%s over %s MiB)\n", door.name, file.name.c_str(),
+              file.valid() ? "valid" : (library.reason + ": " + library.statusText).c_str(),
+              outcome.c_str(), mebibytes(run.maxRssKiB).c_str(),
+              mebibytes(run.maxRssKiB - baseline.maxRssKiB).c_str(),
+              mebibytes(baseline.maxRssKiB).c_str());
 }
 
 const Door doors[] = {
@@ -245,9 +397,24 @@ const Door doors[] = {
     {"tool_convert_pam", Way::convert, "pam"},
     {"tool_info", Way::info, ""},
     {"pixbuf_loader", Way::pixbuf, ""},
-    {"python_read", Way::python, "xwdfilter.read(sys.argv[1])"},
-    {"python_pillow", Way::python, "Image.open(sys.argv[1]).load()"},
+    {"python_read", Way::python,
+     "picture = xwdfilter.read(sys.argv[1])\n"
+     "    height, width, rgb = picture.shape[0], picture.shape[1], picture.tobytes()"},
+    {"python_pillow", Way::python,
+     "image = Image.open(sys.argv[1])\n    image.load()\n"
+     "    (width, height), rgb = image.size, image.convert('RGB').tobytes()"},
 };
-INSTANTIATE_TEST_SUITE_P(Doors, HostileFiles, testing::ValuesIn(doors), testsupport::CaseName());
+
+std::vector<DoorCase> doorCases() {
+  std::vector<DoorCase> cases;
+  for (const Door& door : doors)
+    for (size_t row = 0; row < testhostile::hostileFiles().size(); ++row)
+      cases.push_back(
+          {std::string(door.name) + "__" + testhostile::hostileFiles()[row].name, door, row});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Doors, HostileFiles, testing::ValuesIn(doorCases()),
+                         testsupport::CaseName());
 
 }  // namespace
