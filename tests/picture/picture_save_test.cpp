@@ -186,6 +186,34 @@ TEST(PictureSave, RefusalsSayWhy) {
        nullptr,
        statusBadFormat,
        "rows of 11 bytes cannot hold 4 pixels of RGB"},
+      {"no rows",
+       {4, 0, 12, rgb.data()},
+       {formatX11Dump, 0, 0},
+       nullptr,
+       xwdPictureStatusBadImageData,
+       "an image of 4 x 0 pixels has no pixels"},
+      // Sizes the caller's 24 bytes cannot hold: refused before a pixel is
+      // read or anything is allocated for the file.
+      {"a side beyond the limits",
+       {65536, 1, 65536 * 3, rgb.data()},
+       {formatX11Dump, 0, 0},
+       nullptr,
+       xwdPictureStatusImageTooLarge,
+       "an image of 65536 x 1 pixels is beyond the limits of 65535 x 65535 and 134217728 pixels"},
+      {"65536 x 65536 at 32 bits",
+       {65536, 65536, 65536 * 3, rgb.data()},
+       {formatX11Dump, 32, 0},
+       nullptr,
+       xwdPictureStatusImageTooLarge,
+       "an image of 65536 x 65536 pixels is beyond the limits of 65535 x 65535 and 134217728 "
+       "pixels"},
+      {"width x 3 past 2^32 in the stride",
+       {0xFFFFFFFFu, 1, 3, rgb.data()},
+       {formatX11Dump, 0, 0},
+       nullptr,
+       xwdPictureStatusImageTooLarge,
+       "an image of 4294967295 x 1 pixels is beyond the limits of 65535 x 65535 and 134217728 "
+       "pixels"},
   };
   hosttest::TempDir dir;
   for (const auto& c : cases) {
@@ -284,20 +312,39 @@ TEST(PictureSave, ValueRefusals) {
   const uint8_t colours[4][3] = {};
   const bytes values = {0, 1, 2, 3, 0, 5, 0, 0};
   hosttest::TempDir dir;
+  const uint8_t manyColours[257][3] = {};
   const struct {
     const char* what;
     XwdPictureValueImage image;
+    Status status;
     const char* message;
   } cases[] = {
       {"a value without colour",
        {4, 2, 4, values.data(), 4, &colours[0][0]},
+       statusBadFormat,
        "value 5 at (1, 1) has no colour: the palette has 4"},
       {"an empty palette",
        {4, 2, 4, values.data(), 0, &colours[0][0]},
+       statusBadFormat,
        "a palette of 0 colours (1 to 256 are written)"},
+      {"257 colours",
+       {4, 2, 4, values.data(), 257, &manyColours[0][0]},
+       statusBadFormat,
+       "a palette of 257 colours (1 to 256 are written)"},
       {"rows too short",
        {4, 2, 3, values.data(), 4, &colours[0][0]},
+       statusBadFormat,
        "rows of 3 bytes cannot hold 4 values"},
+      {"no pixels",
+       {0, 2, 4, values.data(), 4, &colours[0][0]},
+       xwdPictureStatusBadImageData,
+       "an image of 0 x 2 pixels has no pixels"},
+      // Sizes the caller's 8 values cannot hold: refused before one is read.
+      {"beyond the limits",
+       {65535, 65535, 65535, values.data(), 4, &colours[0][0]},
+       xwdPictureStatusImageTooLarge,
+       "an image of 65535 x 65535 pixels is beyond the limits of 65535 x 65535 and 134217728 "
+       "pixels"},
   };
   const XwdPictureSaveOptions options{formatX11Dump, 0, 0};
   for (const auto& c : cases) {
@@ -305,9 +352,10 @@ TEST(PictureSave, ValueRefusals) {
     XwdPictureError error{};
     EXPECT_STATUS(xwdPictureSaveValues(&testmodule::module(), &c.image, dir.file("r.xwd").c_str(),
                                        &options, nullptr, nullptr, &error),
-                  statusBadFormat);
+                  c.status);
     EXPECT_STREQ(error.message, c.message);
   }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("r.xwd"))) << "a refused save creates no file";
 }
 
 }  // namespace

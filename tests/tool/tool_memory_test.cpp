@@ -203,6 +203,61 @@ TEST(HugeClaim, AFileThatHoldsItsImageIsConverted) {
                          "file has 2 after its header: truncated (-103)\n");
 }
 
+// A PNM or PNG header whose size is empty or beyond the limits, in a file
+// of a few bytes: refused in the picture library's words for that size
+// (xwdPictureCheckSize), the same in every door, before rows are allocated.
+struct SizeCase {
+  const char* name;
+  std::vector<uint8_t> bytes;
+  std::string reason;
+  const char* status;
+};
+
+class SizeClaim : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(SizeClaim, IsRefusedInTheLibrarysWordsWithinAFewMebibytes) {
+  const SizeCase& c = GetParam();
+  tooltest::ScratchDir dir;
+  const long baseline = peakOfATinyConversion(dir);
+  tooltest::writeFile(dir.path("in"), c.bytes);
+  const auto run = tooltest::runTool({"convert", dir.path("in"), dir.path("out.xwd")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err,
+            "xwdtool: " + dir.path("in") + ": cannot read (" + c.reason + "): " + c.status + "\n");
+  EXPECT_LE(run.maxRssKiB, baseline + 8 * 1024)
+      << "peak " << run.maxRssKiB << " KiB against " << baseline << " KiB for a tiny file";
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"in", "tiny.png", "tiny.xwd"}));
+}
+
+std::string beyondTheLimits(const char* size) {
+  return std::string("an image of ") + size +
+         " pixels is beyond the limits of 65535 x 65535 and 134217728 pixels";
+}
+
+const char* const tooLarge = "image too large (-101)";
+const char* const empty = "bad image data (-106)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SizeClaim,
+    testing::Values(
+        SizeCase{"ppm_65536_x_65536", bytesOf("P6 65536 65536 255\nabc"),
+                 beyondTheLimits("65536 x 65536"), tooLarge},
+        SizeCase{"pam_2_32_less_1_each_side",
+                 bytesOf("P7\nWIDTH 4294967295\nHEIGHT 4294967295\nDEPTH 4\nMAXVAL 255\nENDHDR\n"),
+                 beyondTheLimits("4294967295 x 4294967295"), tooLarge},
+        SizeCase{"pbm_65535_x_65535", bytesOf("P4 65535 65535\nab"),
+                 beyondTheLimits("65535 x 65535"), tooLarge},
+        SizeCase{"pgm_width_0", bytesOf("P5 0 1 255\n"), "an image of 0 x 1 pixels has no pixels",
+                 empty},
+        SizeCase{"pgm_height_0", bytesOf("P5 1 0 255\n"), "an image of 1 x 0 pixels has no pixels",
+                 empty},
+        SizeCase{"png_65536_x_1", claimingPng(65536, 1), beyondTheLimits("65536 x 1"), tooLarge},
+        SizeCase{"png_65535_x_65535", claimingPng(65535, 65535), beyondTheLimits("65535 x 65535"),
+                 tooLarge},
+        // A side of 0 is no PNG: libpng refuses the header before the size is asked.
+        SizeCase{"png_height_0", claimingPng(1, 0), "Invalid IHDR data", empty}),
+    testsupport::CaseName());
+
 // Chunks libpng would read whole as their lengths say, or inflate and keep
 // to the end of the read: a file of a few bytes, or of a few hundred KB,
 // costs no more than a tiny one, whether it converts or not.
