@@ -66,9 +66,11 @@ Status describeXwd(const XwdModule& module, const char* path, XwdInfo* info,
     // or beyond the limits is a problem of its pixels too.
     XwdPictureError error{};
     if (d->problem[0] == '\0' && xwdPictureCheck(picture.get(), nullptr, &error) != statusOk) {
+      // The description's line holds less than the library's: cut to fit.
       const size_t room = sizeof info->pixels.problem - 1;
-      std::strncpy(info->pixels.problem, error.message, room);
-      info->pixels.problem[room] = '\0';
+      const size_t length = strnlen(error.message, room);
+      std::memcpy(info->pixels.problem, error.message, length);
+      info->pixels.problem[length] = '\0';
       info->pixels.problemStatus = error.status;
     }
   }
