@@ -43,7 +43,8 @@ BAD_CASES = [
     ("cut_in_header", lambda good: good["32"][:60],
      "the file ends inside its header: 60 bytes of the 100 of a version 7 header", -7, True),
     ("cut_in_colormap", lambda good: good["8"][:100 + 12 * 100],
-     "the file ends inside its header or colormap: read failed (-7)", -7, True),
+     "the file ends inside its header or colormap: they take 3173 bytes, the file has 1300: "
+     "read failed (-7)", -7, True),
     ("cut_in_image", lambda good: good["32"][:-50],
      "too short to hold its image: its header and colormap take 101 bytes and its image data "
      "3404, the file has 3455: truncated (-103)", -103, True),

@@ -82,6 +82,7 @@ Status pinFirstBytes(XwdPicture* picture, XwdPictureError* error) {
                 static_cast<unsigned long long>(have), static_cast<unsigned long long>(fixed),
                 version);
   uint64_t end = dataOffsetOf(header, version);
+  picture->dataOffset = end;
   end = end < size ? end : size;
   end = end < maxPinnedBytes ? end : maxPinnedBytes;
   end = end > have ? end : have;
@@ -116,7 +117,11 @@ Status describePinned(XwdPicture* picture, XwdPictureError* error) {
     return fail(error, statusNotAnImage,
                 "not an XWD file: the header is neither version 7 nor version 6");
   if (status == statusReadFailed)
-    return fail(error, statusReadFailed, "the file ends inside its header or colormap");
+    return fail(error, statusReadFailed,
+                "the file ends inside its header or colormap: they take %llu bytes, the file has "
+                "%llu",
+                static_cast<unsigned long long>(picture->dataOffset),
+                static_cast<unsigned long long>(picture->identity.size));
   return status == statusOk ? statusOk : failWith(error, status);
 }
 

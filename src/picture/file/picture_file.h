@@ -16,6 +16,7 @@ struct XwdPicture {
   FileHandle file = XWD_NO_FILE;
   XwdHostFileIdentity identity{};  // when the first bytes were copied
   std::vector<uint8_t> prefix;     // the header, window name and colormap as read
+  uint64_t dataOffset = 0;         // where the header says the image data starts
   XwdPictureDescription description{};
   XwdPictureInfo info{};
 };
