@@ -1,9 +1,15 @@
 // xwdPictureLoadRgb and the converter it drives: version 6 colours through the
 // palette the module gives the bitmap, rows at the caller's stride, counts,
 // the statuses of short files and failed loads, and the arguments refused.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -462,6 +468,39 @@ TEST(RgbConverter, NoTablesForAFileTooShortForItsImage) {
   EXPECT_STATUS(xwdPictureRgbConverterCreate(&described.d, nullptr, &converter),
                 xwdPictureStatusTruncated);
   EXPECT_EQ(converter, nullptr);
+}
+
+// A stream gives its bytes once and a load reads them again: it is refused
+// with what to do, not read as a file of no bytes.
+TEST(PictureOpen, AStreamIsRefusedWithWhy) {
+  hosttest::TempDir dir;
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ximage::Image image;
+  image.pixels = {7};
+  const bytes file = ximage::x11File(image);
+  // The reader leaves first: the writer's write must fail, not end the test.
+  struct sigaction ignore {
+  }, kept{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &kept);
+  std::thread writer([&] {
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    if (fd >= 0) {
+      const ssize_t put = write(fd, file.data(), file.size());
+      (void)put;  // the reader may leave before it is read
+      close(fd);
+    }
+  });
+  XwdPicture* picture = nullptr;
+  XwdPictureError error{};
+  EXPECT_STATUS(xwdPictureOpen(&testmodule::module(), fifo.c_str(), &picture, &error),
+                statusFormatUnsupported);
+  EXPECT_EQ(picture, nullptr);
+  EXPECT_STREQ(error.message,
+               "a stream (a pipe, FIFO or terminal) is read only once: copy it into a file first");
+  writer.join();
+  sigaction(SIGPIPE, &kept, nullptr);
 }
 
 }  // namespace

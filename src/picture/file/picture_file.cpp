@@ -185,6 +185,12 @@ extern "C" Status xwdPictureOpen(const XwdModule* module, const char* path, XwdP
                                   std::strerror(reason))
                            : fail(error, statusOpenFailed, "the file cannot be opened");
   }
+  // A stream gives its bytes once, and the load reads them again: a door
+  // copies a stream into a file first.
+  if (status == statusOk && hkSeek(made->file, 0, 2) < 0)
+    status = fail(error, statusFormatUnsupported,
+                  "a stream (a pipe, FIFO or terminal) is read only once: copy it into a file "
+                  "first");
   if (status == statusOk && xwdHostFileIdentify(made->file, &made->identity) != statusOk)
     status = fail(error, statusReadFailed, "the file cannot be read");
   if (status == statusOk)
