@@ -119,7 +119,9 @@ std::string unavailable(const Door& door) {
       return loaderCache().empty() ? "gdk-pixbuf-query-loaders cannot list the built loader" : "";
     case Way::python: {
       if (std::string(XWD_DOOR_PYTHON).empty())
-        return "no Python interpreter was found for the package";
+        return XWD_DOOR_THREAD_SANITIZED
+                   ? "the ThreadSanitizer runtime cannot be brought into a running interpreter"
+                   : "no Python interpreter was found for the package";
       const DoorRun probe =
           doortest::runDoor({XWD_DOOR_PYTHON, "-c", "import numpy, PIL"}, pythonEnvironment());
       return probe.exitCode == 0 ? "" : "the interpreter lacks NumPy or Pillow: " + probe.err;
@@ -288,7 +290,8 @@ TEST_P(HostileFiles, AreRefusedInTheLibrarysWordsOrReadRightWithinAFewMebibytes)
   const testhostile::HostileFile& file = testhostile::hostileFiles()[GetParam().row];
   const std::string why = unavailableHere(door);
   if (!why.empty()) {
-    if (underCi())
+    // A build that cannot hold the door at all is no missing install.
+    if (underCi() && !(door.way == Way::python && XWD_DOOR_THREAD_SANITIZED))
       FAIL() << door.name << " cannot run under CI: " << why;
     GTEST_SKIP() << why;
   }
