@@ -36,7 +36,11 @@ Expected expectedRows(const uint8_t* data, size_t size) {
     uint32_t format = big32(data, size, 8), depth = big32(data, size, 12);
     uint64_t width = big32(data, size, 16);
     e.height = big32(data, size, 20);
-    e.rowBytes = format == 1 ? uint64_t(depth) * ((width + 31) / 32 * 4) : big32(data, size, 48);
+    // An XYPixmap's plane rows are bytes_per_line long where that holds the
+    // row's pixels, else padded to 32 bits.
+    const uint64_t line = big32(data, size, 48);
+    const uint64_t planeRow = line * 8 >= width ? line : (width + 31) / 32 * 4;
+    e.rowBytes = format == 1 ? uint64_t(depth) * planeRow : line;
   } else if (size >= 40 && headerSize >= 40 && fileVersion == 6) {
     e.version = 6;
     int64_t planes = int32_t(big32(data, size, 12));
