@@ -1,6 +1,12 @@
 """How the package finds the host library and the module."""
+import os
+import shutil
+import subprocess
+import sys
+
 import pytest
 
+import xwdfilter
 from xwdfilter.library_paths import LibraryError, find_libraries
 
 
@@ -53,3 +59,48 @@ def test_a_recorded_tree_whose_library_is_gone(tree):
     (lib / "libxwdpicture.so").unlink()
     with pytest.raises(LibraryError, match="set XWDPICTURE_LIBRARY"):
         find_libraries({}, str(package))
+
+
+@pytest.fixture
+def unrecorded_package(tmp_path):
+    """A copy of the package with no library_dir.txt, as pip puts it."""
+    site = tmp_path / "site"
+    shutil.copytree(os.path.dirname(xwdfilter.__file__), site / "xwdfilter",
+                    ignore=shutil.ignore_patterns("library_dir.txt", "__pycache__"))
+    return site
+
+
+def load_in_fresh_process(site, **variables):
+    """The LibraryError an interpreter with only PATH, PYTHONPATH and
+    variables in its environment raises on its first read."""
+    script = ("import xwdfilter\n"
+              "try:\n    xwdfilter.read('picture.xwd')\n"
+              "except xwdfilter.LibraryError as error:\n    print(error)\n")
+    environ = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "PYTHONPATH": str(site),
+               **variables}
+    result = subprocess.run([sys.executable, "-c", script], env=environ, capture_output=True,
+                            text=True, cwd=site)
+    assert result.returncode == 0, result.stderr
+    return result.stdout.strip()
+
+
+def test_a_library_the_loader_cannot_find_names_its_variable(unrecorded_package):
+    message = load_in_fresh_process(unrecorded_package)
+    assert message.startswith("cannot load the picture library libxwdpicture.so "
+                              "(searched for by the dynamic loader"), message
+    assert "cannot open shared object file" in message
+    assert "set XWDPICTURE_LIBRARY to the file to load instead (and XWDFILTER_MODULE" \
+        in message, message
+
+
+def test_a_module_that_will_not_load_names_its_variable(unrecorded_package, tmp_path):
+    host = os.environ.get("XWDPICTURE_LIBRARY", "")
+    if not os.path.isfile(host):
+        pytest.skip("XWDPICTURE_LIBRARY does not name the built picture library")
+    not_a_library = tmp_path / "libxwdfilter.so"
+    not_a_library.write_bytes(b"not a shared object")
+    message = load_in_fresh_process(unrecorded_package, XWDPICTURE_LIBRARY=host,
+                                    XWDFILTER_MODULE=str(not_a_library))
+    assert message.startswith(f"cannot load the filter module {not_a_library} "
+                              "(named by XWDFILTER_MODULE): "), message
+    assert message.endswith("set XWDFILTER_MODULE to the file to load instead"), message

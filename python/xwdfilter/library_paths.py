@@ -36,6 +36,9 @@ def recorded_library_dir(package_dir):
     return os.path.normpath(os.path.join(package_dir, recorded))
 
 
+_LOADER_SEARCH = "searched for by the dynamic loader in LD_LIBRARY_PATH and the ld.so cache"
+
+
 def _named_by(variable, environ):
     """The path a variable names; a variable that names no file is an error,
     not something to look past."""
@@ -47,24 +50,47 @@ def _named_by(variable, environ):
     return chosen
 
 
-def find_libraries(environ=None, package_dir=None):
-    """(picture library, module): each a path, or a bare file name that the
-    dynamic loader searches for."""
+def locate_libraries(environ=None, package_dir=None):
+    """((picture library, how it was chosen), (module, how it was chosen)):
+    each a path, or a bare file name that the dynamic loader searches for."""
     environ = os.environ if environ is None else environ
     package_dir = package_dir or os.path.dirname(os.path.abspath(__file__))
     host = _named_by(HOST_VARIABLE, environ)
+    host_origin = f"named by {HOST_VARIABLE}"
     if host is None:
         library_dir = recorded_library_dir(package_dir)
         if library_dir is not None:
             host = os.path.join(library_dir, HOST_FILE)
+            host_origin = f"recorded in {RECORD_FILE} beside the package"
             if not os.path.isfile(host):
                 raise LibraryError(
                     f"{host} was installed with this package and is gone; "
                     f"set {HOST_VARIABLE} to the picture library")
         else:
-            host = HOST_FILE
+            host, host_origin = HOST_FILE, _LOADER_SEARCH
     module = _named_by(MODULE_VARIABLE, environ)
+    module_origin = f"named by {MODULE_VARIABLE}"
     if module is None:
         beside = os.path.join(os.path.dirname(host), MODULE_FILE)
-        module = beside if os.path.dirname(host) and os.path.isfile(beside) else MODULE_FILE
+        if os.path.dirname(host) and os.path.isfile(beside):
+            module, module_origin = beside, "beside the picture library"
+        else:
+            module, module_origin = MODULE_FILE, _LOADER_SEARCH
+    return (host, host_origin), (module, module_origin)
+
+
+def find_libraries(environ=None, package_dir=None):
+    """(picture library, module): each a path, or a bare file name that the
+    dynamic loader searches for."""
+    (host, _), (module, _) = locate_libraries(environ, package_dir)
     return host, module
+
+
+def load_failure(what, path, origin, reason, variable):
+    """The error for a library that was found but would not load: the file,
+    how it was chosen, the loader's reason and the variable that names
+    another."""
+    advice = f"set {variable} to the file to load instead"
+    if variable == HOST_VARIABLE:
+        advice += f" (and {MODULE_VARIABLE} to the module's, unless it lies beside it)"
+    return LibraryError(f"cannot load the {what} {path} ({origin}): {reason}; {advice}")

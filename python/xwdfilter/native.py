@@ -15,7 +15,8 @@ from ctypes import POINTER, c_char_p, c_int32, c_uint64, c_void_p
 from dataclasses import dataclass
 
 from . import host_records as records
-from .library_paths import LibraryError, find_libraries
+from .library_paths import (HOST_VARIABLE, MODULE_VARIABLE, LibraryError, load_failure,
+                            locate_libraries)
 
 Status = c_int32
 Picture = c_void_p
@@ -78,15 +79,18 @@ def _module_record(module):
 
 
 @functools.lru_cache(maxsize=None)
-def _load(picture_path, module_path):
+def _load(picture_found, module_found):
+    (picture_path, picture_origin), (module_path, module_origin) = picture_found, module_found
     try:
         picture = ctypes.CDLL(picture_path, mode=os.RTLD_GLOBAL | os.RTLD_NOW)
     except OSError as error:
-        raise LibraryError(f"cannot load the picture library {picture_path}: {error}") from None
+        raise load_failure("picture library", picture_path, picture_origin, error,
+                           HOST_VARIABLE) from None
     try:
         module = ctypes.CDLL(module_path, mode=os.RTLD_LOCAL | os.RTLD_NOW)
     except OSError as error:
-        raise LibraryError(f"cannot load the filter module {module_path}: {error}") from None
+        raise load_failure("filter module", module_path, module_origin, error,
+                           MODULE_VARIABLE) from None
     try:
         _declare_picture(picture)
         record = _module_record(module)
@@ -98,7 +102,7 @@ def _load(picture_path, module_path):
 
 def load_libraries(environ=None):
     """The libraries that library_paths finds now, loaded."""
-    return _load(*find_libraries(environ))
+    return _load(*locate_libraries(environ))
 
 
 def entry_address(function):

@@ -14,10 +14,9 @@ import tempfile
 import warnings
 import weakref
 
-import numpy
 from PIL import Image, ImageFile
 
-from . import decode, encode, native, pillow_memory, row_stripes, stored_rows
+from . import decode, encode, native, pillow_memory, row_stripes, save_modes, stored_rows
 
 FORMAT = "XWD"
 EXTENSION = ".xwd"
@@ -142,27 +141,9 @@ def _pillow_picture(picture):
     return pillow_memory.map_rgb(memory, 4 * width, width)
 
 
-_GREY_RAMP = numpy.repeat(numpy.arange(256, dtype=numpy.uint8)[:, None], 3, axis=1)
-
-
-def _source_of(image):
-    """encode's source for an image: ("values", indices, palette) for P, L
-    and 1, ("rgb", pixels, None) for RGB."""
-    if image.mode == "1":
-        image = image.convert("L")
-    if image.mode == "L":
-        return "values", numpy.asarray(image), _GREY_RAMP
-    if image.mode == "P":
-        palette = numpy.array(image.getpalette("RGB") or [], numpy.uint8).reshape(-1, 3)
-        return "values", numpy.asarray(image), palette
-    if image.mode == "RGB":
-        return "rgb", numpy.asarray(image), None
-    raise OSError(f"cannot write mode {image.mode} as XWD")
-
-
 def _save(image, fp, filename):
     shown = filename or getattr(fp, "name", None) or "<stream>"
-    kind, pixels, palette = _source_of(image)
+    kind, pixels, palette, composited = save_modes.source_of(image)
     libraries = native.load_libraries()
     # The library writes a file by name: an unnamed one, then copied to fp.
     with tempfile.TemporaryFile() as written:
@@ -172,6 +153,8 @@ def _save(image, fp, filename):
             encode.save_values(libraries, fd_name(written), shown, pixels, palette)
         written.seek(0)
         shutil.copyfileobj(written, fp, _COPY_BYTES)
+    if composited:
+        warnings.warn(save_modes.composited_warning(shown, composited), stacklevel=3)
 
 
 def register():
