@@ -285,7 +285,7 @@ const DoorRun& baselineOf(const Door& door, const std::string& path) {
   return runs[door.name] = runThrough(door, path);
 }
 
-TEST_P(HostileFiles, AreRefusedInTheLibrarysWordsOrReadRightWithinAFewMebibytes) {
+TEST_P(HostileFiles, RefusedInTheLibrarysWordsOrReadRight) {
   const Door& door = GetParam().door;
   const testhostile::HostileFile& file = testhostile::hostileFiles()[GetParam().row];
   const std::string why = unavailableHere(door);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "case_names.h"
 #include "expect_bytes.h"
 #include "expect_status.h"
 #include "palette_quantize.h"
@@ -56,6 +57,12 @@ struct ExactCase {
   int32_t bits;
 };
 
+std::string caseName(const ExactCase& c) {
+  return std::to_string(c.colors) + "_colours_at_" + std::to_string(c.bits) + "_bits";
+}
+
+using testsupport::PrintTo;
+
 class ExactPalette : public testing::TestWithParam<ExactCase> {};
 
 // An image with no more colours than the depth holds keeps every pixel.
@@ -76,7 +83,8 @@ TEST_P(ExactPalette, KeepsEveryPixel) {
 INSTANTIATE_TEST_SUITE_P(Depths, ExactPalette,
                          testing::Values(ExactCase{1, 1}, ExactCase{2, 1}, ExactCase{2, 4},
                                          ExactCase{16, 4}, ExactCase{3, 8}, ExactCase{16, 8},
-                                         ExactCase{256, 8}));
+                                         ExactCase{256, 8}),
+                         testsupport::CaseName());
 
 // Large enough for the colour count to be cut into slices on several
 // threads, whose places are renumbered in the index plane.
