@@ -78,6 +78,11 @@ def load_in_fresh_process(site, **variables):
               "except xwdfilter.LibraryError as error:\n    print(error)\n")
     environ = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "PYTHONPATH": str(site),
                **variables}
+    # A sanitizer build's runtime has to come first in any interpreter that
+    # loads its libraries; it is the build's, not the package's, to find.
+    for kept in ("LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS"):
+        if kept in os.environ:
+            environ[kept] = os.environ[kept]
     result = subprocess.run([sys.executable, "-c", script], env=environ, capture_output=True,
                             text=True, cwd=site)
     assert result.returncode == 0, result.stderr
