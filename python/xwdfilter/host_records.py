@@ -98,6 +98,12 @@ class XwdPictureDescription(ctypes.Structure):
         ("windowName", c_char * NAME_BYTES),
         ("problem", c_char * PROBLEM_BYTES),
         ("problemStatus", c_int32),
+        ("xoffset", c_uint32),
+        ("windowX", c_int32),
+        ("windowY", c_int32),
+        ("windowWidth", c_uint32),
+        ("windowHeight", c_uint32),
+        ("windowBorderWidth", c_uint32),
     ]
 
 

@@ -320,7 +320,7 @@ TEST_P(HostileFiles, RefusedInTheLibrarysWordsOrReadRight) {
   if (file.valid()) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     if (door.way == Way::info) {
-      EXPECT_EQ(run.out.rfind(path + ": XWD version", 0), 0u) << run.out;
+      EXPECT_EQ(run.out.rfind(path + ": XWD ", 0), 0u) << run.out;
       EXPECT_EQ(run.out.find("cannot show its pixels"), std::string::npos) << run.out;
     } else {
       const testrace::KnownPicture& picture = file.picture;
@@ -338,9 +338,15 @@ TEST_P(HostileFiles, RefusedInTheLibrarysWordsOrReadRight) {
           // A header it cannot show, the tool says so before why.
           const bool header = library.status == statusBadFormat ||
                               library.status == xwdPictureStatusInconsistentHeader;
+          // A file of no kind it reads, the tool names the kinds it does:
+          // it reads more than XWD.
+          const std::string reason =
+              library.status == xwdPictureStatusNotAnImage
+                  ? "not a file convert reads (it reads XWD, PNG and Netpbm P1 to P7)"
+                  : library.reason;
           EXPECT_EQ(run.err, "xwdtool: " + path + ": " +
-                                 (header ? "cannot show its pixels: " : "") + library.reason +
-                                 ": " + library.statusText + "\n");
+                                 (header ? "cannot show its pixels: " : "") + reason + ": " +
+                                 library.statusText + "\n");
         }
         EXPECT_NE(access(outputOf(door, path).c_str(), F_OK), 0);
         outcome = "refused";
@@ -354,7 +360,7 @@ TEST_P(HostileFiles, RefusedInTheLibrarysWordsOrReadRight) {
               << run.err;
           outcome = "refused";
         } else {
-          EXPECT_EQ(run.out.rfind(path + ": XWD version", 0), 0u) << run.out;
+          EXPECT_EQ(run.out.rfind(path + ": XWD ", 0), 0u) << run.out;
           if (library.status == xwdPictureStatusInconsistentHeader) {
             EXPECT_NE(run.out.find("cannot show its pixels: " + library.reason), std::string::npos)
                 << run.out;

@@ -84,6 +84,12 @@ int main(void) {
   FIELD(XwdPictureDescription, windowName);
   FIELD(XwdPictureDescription, problem);
   FIELD(XwdPictureDescription, problemStatus);
+  FIELD(XwdPictureDescription, xoffset);
+  FIELD(XwdPictureDescription, windowX);
+  FIELD(XwdPictureDescription, windowY);
+  FIELD(XwdPictureDescription, windowWidth);
+  FIELD(XwdPictureDescription, windowHeight);
+  FIELD(XwdPictureDescription, windowBorderWidth);
   END();
   BEGIN(XwdPictureLoadResult);
   FIELD(XwdPictureLoadResult, undescribedPixels);

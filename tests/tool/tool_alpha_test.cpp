@@ -64,4 +64,16 @@ TEST(ToolAlpha, OpaquePixelsOweNoWarning) {
   EXPECT_EQ(run.err, "");
 }
 
+// One pixel's count is singular.
+TEST(ToolAlpha, OneTransparentPixelIsCountedInTheSingular) {
+  tooltest::ScratchDir dir;
+  tooltest::writeFile(dir.path("in.pam"),
+                      tooltest::bytesOf("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 2\nMAXVAL 255\nENDHDR\n"
+                                        "\x80\xFF\x80\x10"));
+  const auto run = tooltest::runTool({"convert", dir.path("in.pam"), dir.path("out.ppm")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "xwdtool: warning: " + dir.path("in.pam") +
+                         ": 1 pixel partly or wholly transparent: composited onto black\n");
+}
+
 }  // namespace

@@ -90,7 +90,7 @@ TEST(ToolBatch, EndsWithASummaryThatQuietLeavesOut) {
   args.insert(args.end(), inputs.begin(), inputs.end());
   const std::string failure =
       "xwdtool: " + dir.path("bad.xwd") +
-      ": not an XWD file: the header is neither version 7 nor version 6: not an image "
+      ": not a file convert reads (it reads XWD, PNG and Netpbm P1 to P7): not an image "
       "(-102)\n";
   const std::string warning = "xwdtool: warning: " + dir.path("odd.xwd") +
                               ": a colour visual without colormap: pixel values shown as grey "

@@ -79,8 +79,21 @@ TEST(ToolBenchDecode, NamesEveryFileThatFails) {
   EXPECT_EQ(run.err.find(dir.path("good.xwd")), std::string::npos) << run.err;
 }
 
-TEST(ToolBenchDecode, WantsAFile) {
+// It times the module reading a file: a stream is refused before any work,
+// with the reason, as its help says.
+TEST(ToolBenchDecode, WantsRegularFiles) {
   EXPECT_EQ(tooltest::runTool({"bench-decode"}).exitCode, 2);
+  tooltest::ScratchDir dir;
+  std::vector<uint8_t> good = testdump::x11Header({});
+  good.resize(good.size() + 8, 1);
+  tooltest::writeFile(dir.path("good.xwd"), good);
+  const auto run = tooltest::runTool({"bench-decode", dir.path("good.xwd"), "-"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err.rfind("xwdtool: bench-decode reads regular files only, not - (standard "
+                          "input): save the stream into a file first\n",
+                          0),
+            0u)
+      << run.err;
 }
 
 }  // namespace

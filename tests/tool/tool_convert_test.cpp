@@ -97,32 +97,32 @@ TEST_P(ToolRoundTrip, GivesBackThePixels) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ToolRoundTrip,
     testing::Values(
-        RoundTrip{"v7_default_256_colours", {}, 256, "(133), 32 x 16, depth 8, 8 bits", true},
-        RoundTrip{"v7_default_257_colours", {}, 257, "(133), 32 x 16, depth 32, 32 bits", true},
-        RoundTrip{"v7_default_2_colours", {}, 2, "(133), 32 x 16, depth 8, 8 bits", true},
-        RoundTrip{"v7_24_bits", {"--bits", "24"}, 512, "(133), 32 x 16, depth 24, 24 bits", true},
-        RoundTrip{"v7_4_bits", {"--bits", "4"}, 16, "(133), 32 x 16, depth 4, 4 bits", true},
+        RoundTrip{"v7_default_256_colours", {}, 256, "XWD 7, 32 x 16, depth 8, 8 bits", true},
+        RoundTrip{"v7_default_257_colours", {}, 257, "XWD 7, 32 x 16, depth 32, 32 bits", true},
+        RoundTrip{"v7_default_2_colours", {}, 2, "XWD 7, 32 x 16, depth 8, 8 bits", true},
+        RoundTrip{"v7_24_bits", {"--bits", "24"}, 512, "XWD 7, 32 x 16, depth 24, 24 bits", true},
+        RoundTrip{"v7_4_bits", {"--bits", "4"}, 16, "XWD 7, 32 x 16, depth 4, 4 bits", true},
         RoundTrip{
-            "v6_default_2_colours", {"--version", "6"}, 2, "(132), 32 x 16, depth 1, 1 bit", true},
+            "v6_default_2_colours", {"--version", "6"}, 2, "XWD 6, 32 x 16, depth 1, 1 bit", true},
         RoundTrip{"v6_default_16_colours",
                   {"--version", "6"},
                   16,
-                  "(132), 32 x 16, depth 4, 4 bits",
+                  "XWD 6, 32 x 16, depth 4, 4 bits",
                   true},
         RoundTrip{"v6_default_17_colours",
                   {"--version", "6"},
                   17,
-                  "(132), 32 x 16, depth 8, 8 bits",
+                  "XWD 6, 32 x 16, depth 8, 8 bits",
                   true},
         RoundTrip{"v6_default_257_colours",
                   {"--version", "6"},
                   257,
-                  "(132), 32 x 16, depth 8, 8 bits",
+                  "XWD 6, 32 x 16, depth 8, 8 bits",
                   false},
         RoundTrip{"v6_8_bits",
                   {"--version", "6", "--bits", "8"},
                   3,
-                  "(132), 32 x 16, depth 8, 8 bits",
+                  "XWD 6, 32 x 16, depth 8, 8 bits",
                   true}),
     testsupport::CaseName());
 
@@ -133,8 +133,8 @@ TEST(ToolConvert, XwdToVersion6AndBackToVersion7) {
   ASSERT_EQ(runTool({"convert", "--version", "6", dir.path("a.xwd"), dir.path("b.xwd")}).exitCode,
             0);
   ASSERT_EQ(runTool({"convert", "--bits", "24", dir.path("b.xwd"), dir.path("c.xwd")}).exitCode, 0);
-  EXPECT_NE(runTool({"info", dir.path("b.xwd")}).out.find("(132)"), std::string::npos);
-  EXPECT_NE(runTool({"info", dir.path("c.xwd")}).out.find("(133), 7 x 5, depth 24, 24 bits"),
+  EXPECT_NE(runTool({"info", dir.path("b.xwd")}).out.find(": XWD 6, "), std::string::npos);
+  EXPECT_NE(runTool({"info", dir.path("c.xwd")}).out.find("XWD 7, 7 x 5, depth 24, 24 bits"),
             std::string::npos);
   ASSERT_EQ(runTool({"convert", dir.path("c.xwd"), dir.path("out.png")}).exitCode, 0);
   EXPECT_EQ(tooltest::firstDifference(loadPng(dir.path("out.png")), fewColours()), "");
@@ -237,6 +237,22 @@ std::vector<uint8_t> cut(std::vector<uint8_t> bytes, size_t length) {
   return bytes;
 }
 
+// The first bytes of a JPEG (JFIF) and of a BMP file of 2 x 2 pixels.
+std::vector<uint8_t> jpegStart() {
+  std::vector<uint8_t> bytes = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00};
+  bytes.resize(64, 0);
+  return bytes;
+}
+
+std::vector<uint8_t> bmpStart() {
+  std::vector<uint8_t> bytes = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2};
+  bytes.resize(70, 0);
+  return bytes;
+}
+
+const char notReadable[] =
+    "not a file convert reads (it reads XWD, PNG and Netpbm P1 to P7): not an image (-102)";
+
 class ToolBadInput : public testing::TestWithParam<BadInput> {};
 
 // A clear line naming the file and the status, exit code 1, and nothing
@@ -245,19 +261,22 @@ TEST_P(ToolBadInput, FailsCleanlyWithoutOutput) {
   const BadInput& c = GetParam();
   ScratchDir dir;
   tooltest::writeFile(dir.path("in"), c.bytes);
-  const auto run = runTool({"convert", dir.path("in"), dir.path("out.png")});
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err.rfind("xwdtool: " + dir.path("in") + ": ", 0), 0u) << run.err;
-  EXPECT_NE(run.err.find(c.status), std::string::npos) << run.err;
-  EXPECT_EQ(dir.names(), std::vector<std::string>{"in"});
+  // Each output kind reads the input its own way.
+  for (const char* out : {"out.png", "out.xwd", "out.ppm"}) {
+    const auto run = runTool({"convert", dir.path("in"), dir.path(out)});
+    EXPECT_EQ(run.exitCode, 1) << out;
+    EXPECT_EQ(run.err.rfind("xwdtool: " + dir.path("in") + ": ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.status), std::string::npos) << out << ": " << run.err;
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"in"});
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ToolBadInput,
     testing::Values(
-        BadInput{"not_an_image", text("#!/bin/sh\necho hello\n"),
-                 "not an XWD file: the header is neither version 7 nor version 6: not an image "
-                 "(-102)"},
+        // Files of kinds the tool does not read say which kinds it does.
+        BadInput{"a_script", text("#!/bin/sh\necho hello\n"), notReadable},
+        BadInput{"a_JPEG", jpegStart(), notReadable}, BadInput{"a_BMP", bmpStart(), notReadable},
         BadInput{"xwd_cut_in_its_rows", cut(validXwd(), 104),
                  "too short to hold its image: its header and colormap take 100 bytes and its "
                  "image data 8, the file has 104: truncated (-103)"},

@@ -82,23 +82,37 @@ std::set<std::string> completions(const std::vector<std::string>& words) {
   return offered;
 }
 
+// Each help says what - means for its own operands, and only those.
 TEST(ToolHelp, GoesToStandardOutputWithExitZero) {
-  const std::vector<std::vector<std::string>> asks = {{"--help"},
-                                                      {"-h"},
-                                                      {"help"},
-                                                      {"help", "info"},
-                                                      {"help", "convert"},
-                                                      {"info", "--help"},
-                                                      {"convert", "-h"},
-                                                      {"convert", "a", "--help"},
-                                                      {"bench-decode", "--help"}};
-  for (const auto& args : asks) {
-    const auto run = runTool(args);
-    EXPECT_EQ(run.exitCode, 0) << args[0];
-    EXPECT_EQ(run.err, "") << args[0];
+  struct Ask {
+    std::vector<std::string> args;
+    const char* dash;     // what the help says of -
+    const char* unnamed;  // an operand the command does not take
+  };
+  const char tool[] = "a file may be -: standard input, or as OUT standard\noutput";
+  const char info[] = "\nFILE may be -: standard input";
+  const char convert[] =
+      "\nIN may be -: standard input (copied to a private temporary file first);\n"
+      "OUT may be -: standard output.\n";
+  const char bench[] = "\nFILE must be a regular file: - (standard input) is refused";
+  const Ask asks[] = {{{"--help"}, tool, "\nFILE, IN"},
+                      {{"-h"}, tool, "\nFILE, IN"},
+                      {{"help"}, tool, "\nFILE, IN"},
+                      {{"help", "info"}, info, "OUT"},
+                      {{"help", "convert"}, convert, "FILE"},
+                      {{"info", "--help"}, info, "OUT"},
+                      {{"convert", "-h"}, convert, "FILE"},
+                      {{"convert", "a", "--help"}, convert, "FILE"},
+                      {{"bench-decode", "--help"}, bench, "may be -"}};
+  for (const Ask& ask : asks) {
+    const auto run = runTool(ask.args);
+    EXPECT_EQ(run.exitCode, 0) << ask.args[0];
+    EXPECT_EQ(run.err, "") << ask.args[0];
     EXPECT_EQ(run.out.rfind("usage: xwdtool ", 0), 0u) << run.out;
-    for (const char* part : {"\nOptions:\n", "may be -: standard input", "or standard output",
-                             "\nExit status:\n  0 ", "\n  1 ", "\n  2 ", "\n  128+N "})
+    EXPECT_NE(run.out.find(ask.dash), std::string::npos) << ask.dash << " in\n" << run.out;
+    EXPECT_EQ(run.out.find(ask.unnamed), std::string::npos) << ask.unnamed << " in\n" << run.out;
+    for (const char* part :
+         {"\nOptions:\n", "\nExit status:\n  0 ", "\n  1 ", "\n  2 ", "\n  128+N "})
       EXPECT_NE(run.out.find(part), std::string::npos) << part << " in\n" << run.out;
   }
 }
@@ -177,6 +191,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"convert", "IN", "o.bmp"},
                   "o.bmp: unknown output type (use --format, or .xwd, .png, .pam, .ppm, .pgm or "
                   ".pbm)"},
+        UsageCase{"output_a_folder",
+                  {"convert", "IN", "/"},
+                  "/ is a folder: to convert into a folder, give it as -o /"},
         UsageCase{"format_against_extension",
                   {"convert", "--format", "ppm", "IN", "o.png"},
                   "--format ppm disagrees with o.png; name the output .ppm or leave --format out"},
@@ -243,7 +260,7 @@ TEST(ToolOptions, DoubleDashEndsThem) {
   here.workingDirectory = dir.path("");
   auto run = runTool({"info", "--", "-in.xwd"}, here);
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out.rfind("-in.xwd: XWD version 7", 0), 0u) << run.out;
+  EXPECT_EQ(run.out.rfind("-in.xwd: XWD 7,", 0), 0u) << run.out;
   run = runTool({"convert", "--", "-in.xwd", "-out.png"}, here);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"-in.xwd", "-out.png"}));

@@ -49,7 +49,12 @@ std::vector<uint8_t> trueColourFile() {
                         .red_mask = 0xFF0000,
                         .green_mask = 0xFF00,
                         .blue_mask = 0xFF,
-                        .colormap_entries = 256};
+                        .colormap_entries = 256,
+                        .window_width = 300,
+                        .window_height = 200,
+                        .window_x = uint32_t(-5),
+                        .window_y = 40,
+                        .window_bdrwidth = 1};
   return x11File(f, "say \"hi\"\\\x1b[2J", 0, 8);
 }
 
@@ -68,8 +73,14 @@ std::vector<uint8_t> planesFile() {
 }
 
 std::vector<uint8_t> version6File() {
-  testdump::X10Fields fields{
-      .display_type = 1, .display_planes = 1, .pixmap_width = 33, .window_ncolors = 2};
+  testdump::X10Fields fields{.display_type = 1,
+                             .display_planes = 1,
+                             .pixmap_width = 33,
+                             .window_width = 33,
+                             .window_x = 10,
+                             .window_y = 0xFFFE,
+                             .window_bdrwidth = 2,
+                             .window_ncolors = 2};
   std::vector<uint8_t> bytes = testdump::x10Header(fields);  // 33 x 2: rows of 8 bytes
   testdump::append(bytes, testdump::x10ColorBig(0, 0, 0, 0));
   testdump::append(bytes, testdump::x10ColorBig(1, 0xFFFF, 0xFFFF, 0xFFFF));
@@ -109,50 +120,44 @@ struct InfoCase {
 TEST(ToolInfo, ReportsTheHeaderOfEachFile) {
   const InfoCase cases[] = {
       {"true.xwd", trueColourFile(),
-       "XWD version 7 (133), 2 x 1, depth 24, 32 bits per pixel, 8 bytes of data, compression "
-       "None\n"
+       "XWD 7, 2 x 1, depth 24, 32 bits per pixel, 8 bytes of data\n"
        "  ZPixmap, byte order LSBFirst, bitmap unit 32, bit order LSBFirst, pad 32, 8 bytes per "
-       "line\n"
+       "line, xoffset 0\n"
        "  TrueColor, masks red 0xff0000, green 0xff00, blue 0xff, 0 colormap entries "
        "(colormap_entries 256, bits_per_rgb 8)\n"
-       "  window name \"say \\\"hi\\\"\\\\\\x1b[2J\"\n"},
+       "  window name \"say \\\"hi\\\"\\\\\\x1b[2J\", 300 x 200 at -5, 40, border 1\n"},
       {"planes.xwd", planesFile(),
-       "XWD version 7 (133), 40 x 2, depth 3, 1 bit per pixel, 48 bytes of data, compression "
-       "None\n"
+       "XWD 7, 40 x 2, depth 3, 1 bit per pixel, 48 bytes of data\n"
        "  XYPixmap, byte order MSBFirst, bitmap unit 32, bit order MSBFirst, pad 32, 8 bytes per "
-       "line\n"
+       "line, xoffset 0\n"
        "  StaticGray, 2 colormap entries (colormap_entries 8, bits_per_rgb 8)\n"
-       "  window name \"planes\"\n"},
+       "  window name \"planes\", 4 x 2 at 0, 0, border 0\n"},
       {"old.xwd", version6File(),
-       "XWD version 6 (132), 33 x 2, depth 1, 1 bit per pixel, 16 bytes of data, compression "
-       "None\n"
+       "XWD 6, 33 x 2, depth 1, 1 bit per pixel, 16 bytes of data\n"
        "  ZFormat, display type 1, 1 plane, 2 colormap entries\n"
-       "  window name \"\"\n"},
+       "  window name \"\", 33 x 2 at 10, -2, border 2\n"},
       {"odd.xwd", contradictoryFile(),
-       "XWD version 7 (133), 4 x 2, depth 12, 12 bits per pixel, 12 bytes of data, compression "
-       "None\n"
+       "XWD 7, 4 x 2, depth 12, 12 bits per pixel, 12 bytes of data\n"
        "  ZPixmap, byte order MSBFirst, bitmap unit 8, bit order MSBFirst, pad 8, 6 bytes per "
-       "line\n"
+       "line, xoffset 0\n"
        "  StaticGray, 0 colormap entries (colormap_entries 0, bits_per_rgb 8)\n"
-       "  window name \"\"\n"
+       "  window name \"\", 4 x 2 at 0, 0, border 0\n"
        "  cannot show its pixels: bits_per_pixel 12 is not a size X stores ZPixmap pixels in "
        "(1, 4, 8, 16, 24 or 32)\n"},
       {"nomasks.xwd", noMasksFile(),
-       "XWD version 7 (133), 4 x 2, depth 16, 16 bits per pixel, 16 bytes of data, compression "
-       "None\n"
+       "XWD 7, 4 x 2, depth 16, 16 bits per pixel, 16 bytes of data\n"
        "  ZPixmap, byte order MSBFirst, bitmap unit 8, bit order MSBFirst, pad 8, 8 bytes per "
-       "line\n"
+       "line, xoffset 0\n"
        "  DirectColor, masks red 0x0, green 0x0, blue 0x0, 0 colormap entries "
        "(colormap_entries 0, bits_per_rgb 8)\n"
-       "  window name \"\"\n"
+       "  window name \"\", 4 x 2 at 0, 0, border 0\n"
        "  note: no channel masks: red, green and blue taken from the top of each pixel down\n"},
       {"huge.xwd", hugeDataFile(),
-       "XWD version 7 (133), 4 x 32768, depth 8, 8 bits per pixel, 4295098368 bytes of data, "
-       "compression None\n"
+       "XWD 7, 4 x 32768, depth 8, 8 bits per pixel, 4295098368 bytes of data\n"
        "  ZPixmap, byte order MSBFirst, bitmap unit 8, bit order MSBFirst, pad 8, 131076 bytes "
-       "per line\n"
+       "per line, xoffset 0\n"
        "  StaticGray, 0 colormap entries (colormap_entries 0, bits_per_rgb 8)\n"
-       "  window name \"\"\n"
+       "  window name \"\", 4 x 2 at 0, 0, border 0\n"
        // What convert would refuse, info says.
        "  cannot show its pixels: too short to hold its image: its header and colormap take 101 "
        "bytes and its image data 4295098368, the file has 117\n"},
@@ -188,15 +193,19 @@ TEST(ToolInfo, JsonHoldsReportsAndFailures) {
                 "\"byteOrder\":\"LSBFirst\",\"bitmapUnit\":32,\"bitmapBitOrder\":\"LSBFirst\","
                 "\"bitmapPad\":32,\"bytesPerLine\":8,\"visualClass\":\"TrueColor\","
                 "\"redMask\":16711680,\"greenMask\":65280,\"blueMask\":255,\"bitsPerRgb\":8,"
-                "\"colormapEntries\":256,\"ncolors\":0,"
-                "\"windowName\":\"say \\\"hi\\\"\\\\\\u001b[2J\",\"dataSize\":8,"
+                "\"colormapEntries\":256,\"xoffset\":0,\"ncolors\":0,"
+                "\"windowName\":\"say \\\"hi\\\"\\\\\\u001b[2J\",\"windowX\":-5,"
+                "\"windowY\":40,\"windowWidth\":300,\"windowHeight\":200,"
+                "\"windowBorderWidth\":1,\"dataSize\":8,"
                 "\"compression\":\"None\",\"notes\":[],\"problem\":null},\n"
                 "{\"file\":\"" +
                 dir.path("old.xwd") +
                 "\",\"format\":\"XWD version 6 (132)\",\"formatCode\":132,\"width\":33,"
                 "\"height\":2,\"layout\":\"ZFormat\",\"depth\":1,\"bitsPerPixel\":1,"
                 "\"displayType\":1,\"planes\":1,\"ncolors\":2,\"windowName\":\"\","
-                "\"dataSize\":16,\"compression\":\"None\",\"notes\":[],\"problem\":null},\n"
+                "\"windowX\":10,\"windowY\":-2,\"windowWidth\":33,\"windowHeight\":2,"
+                "\"windowBorderWidth\":2,\"dataSize\":16,\"compression\":\"None\",\"notes\":[],"
+                "\"problem\":null},\n"
                 "{\"file\":\"" +
                 dir.path("odd.xwd") +
                 "\",\"format\":\"XWD version 7 (133)\",\"formatCode\":133,\"width\":4,"
@@ -204,7 +213,9 @@ TEST(ToolInfo, JsonHoldsReportsAndFailures) {
                 "\"byteOrder\":\"MSBFirst\",\"bitmapUnit\":8,\"bitmapBitOrder\":\"MSBFirst\","
                 "\"bitmapPad\":8,\"bytesPerLine\":6,\"visualClass\":\"StaticGray\","
                 "\"redMask\":0,\"greenMask\":0,\"blueMask\":0,\"bitsPerRgb\":8,"
-                "\"colormapEntries\":0,\"ncolors\":0,\"windowName\":\"\",\"dataSize\":12,"
+                "\"colormapEntries\":0,\"xoffset\":0,\"ncolors\":0,\"windowName\":\"\","
+                "\"windowX\":0,\"windowY\":0,\"windowWidth\":4,\"windowHeight\":2,"
+                "\"windowBorderWidth\":0,\"dataSize\":12,"
                 "\"compression\":\"None\",\"notes\":[],"
                 "\"problem\":\"bits_per_pixel 12 is not a size X stores ZPixmap pixels in "
                 "(1, 4, 8, 16, 24 or 32)\"},\n"
@@ -232,6 +243,65 @@ TEST(ToolInfo, JsonNamesUnknownValuesAndListsNotes) {
       << run.out;
 }
 
+// PseudoColor 4 x 2 at 8 bits with three entries, one with flags of its own;
+// its pixels use all three.
+std::vector<uint8_t> threeColourFile() {
+  testdump::X11Fields f;
+  f.ncolors = 3;
+  f.colormap_entries = 256;
+  std::vector<uint8_t> bytes = testdump::x11Header(f);
+  testdump::append(bytes, testdump::x11ColorBig(0, 0xFFFF, 0, 0));
+  testdump::append(bytes, testdump::x11ColorBig(1, 0, 0xFFFF, 0, 3));
+  testdump::append(bytes, testdump::x11ColorBig(2, 0x1234, 0x5678, 0x9ABC, 0x0C));
+  testdump::append(bytes, {0, 1, 2, 1, 0, 0, 2, 2});
+  return bytes;
+}
+
+// The colormap's entries and the colours the pixels decode to, only when
+// asked, in text and JSON; a file whose pixels cannot be shown is not counted.
+TEST(ToolInfo, ListsTheColormapAndCountsColoursWhenAsked) {
+  tooltest::ScratchDir dir;
+  tooltest::writeFile(dir.path("three.xwd"), threeColourFile());
+  tooltest::writeFile(dir.path("black.xwd"), trueColourFile());
+  tooltest::writeFile(dir.path("odd.xwd"), contradictoryFile());
+  const std::string three = dir.path("three.xwd"), black = dir.path("black.xwd"),
+                    odd = dir.path("odd.xwd");
+  auto run = tooltest::runTool({"info", "--colormap", "--colours", three, black, odd});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::string summary =
+      three + ": XWD 7, 4 x 2, depth 8, 8 bits per pixel, 8 bytes of data, 3 colours\n";
+  const std::string entries =
+      "  colormap 0: pixel 0, red 65535, green 0, blue 0, flags DoRed|DoGreen|DoBlue\n"
+      "  colormap 1: pixel 1, red 0, green 65535, blue 0, flags DoRed|DoGreen\n"
+      "  colormap 2: pixel 2, red 4660, green 22136, blue 39612, flags DoBlue|0x8\n";
+  EXPECT_EQ(run.out.rfind(summary, 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("border 0\n" + entries + black + ": "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(black + ": XWD 7, 2 x 1, depth 24, 32 bits per pixel, 8 bytes of data, "
+                                 "1 colour\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find(odd + ": XWD 7, 4 x 2, depth 12, 12 bits per pixel, 12 bytes of data\n"),
+            std::string::npos)
+      << run.out;
+
+  run = tooltest::runTool({"info", three});
+  EXPECT_EQ(run.out.find("colormap 0"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("colours"), std::string::npos) << run.out;
+
+  run = tooltest::runTool({"info", "--json", "--colormap", "--colours", three, odd});
+  EXPECT_NE(run.out.find("\"colormap\":[{\"index\":0,\"pixel\":0,\"red\":65535,\"green\":0,"
+                         "\"blue\":0,\"flags\":7},{\"index\":1,\"pixel\":1,\"red\":0,"
+                         "\"green\":65535,\"blue\":0,\"flags\":3},{\"index\":2,\"pixel\":2,"
+                         "\"red\":4660,\"green\":22136,\"blue\":39612,\"flags\":12}],"
+                         "\"colours\":3,"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\"colormap\":[],\"dataSize\":12"), std::string::npos) << run.out;
+  run = tooltest::runTool({"info", "--json", three});
+  EXPECT_EQ(run.out.find("\"colormap\""), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("\"colours\""), std::string::npos) << run.out;
+}
+
 struct FailureCase {
   const char* name;
   bool exists;
@@ -251,7 +321,7 @@ TEST_P(ToolInfoFailure, NamesTheFileAndTheStatus) {
     tooltest::writeFile(dir.path("bad"), c.bytes);
   const auto run = tooltest::runTool({"info", dir.path("bad"), dir.path("good.xwd")});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.out.find(dir.path("good.xwd") + ": XWD version 7"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(dir.path("good.xwd") + ": XWD 7,"), std::string::npos) << run.out;
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   EXPECT_EQ(run.err.rfind("xwdtool: " + dir.path("bad") + ": ", 0), 0u) << run.err;
   EXPECT_NE(run.err.find(std::string(": ") + c.status + "\n"), std::string::npos) << run.err;
@@ -323,8 +393,7 @@ TEST(ToolInfo, ShowsWidthsAndHeightsOf2To31AndMoreUnsigned) {
     tooltest::writeFile(dir.path("wide.xwd"), bytes);
     const std::string size = std::to_string(c.width) + " x " + std::to_string(c.height);
     auto run = tooltest::runTool({"info", dir.path("wide.xwd")});
-    EXPECT_NE(run.out.find(dir.path("wide.xwd") + ": XWD version 7 (133), " + size + ", "),
-              std::string::npos)
+    EXPECT_NE(run.out.find(dir.path("wide.xwd") + ": XWD 7, " + size + ", "), std::string::npos)
         << run.out << run.err;
     run = tooltest::runTool({"info", "--json", dir.path("wide.xwd")});
     EXPECT_NE(run.out.find("\"width\":" + std::to_string(c.width) +

@@ -145,7 +145,7 @@ TEST(NamesInMessages, ShowControlCharactersEscaped) {
   tooltest::writeFile(odd, tooltest::smallXwd());
   run = runTool({"info", odd});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out.rfind(shown + ": XWD version 7", 0), 0u) << run.out;
+  EXPECT_EQ(run.out.rfind(shown + ": XWD 7,", 0), 0u) << run.out;
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 4) << run.out;
 }
 

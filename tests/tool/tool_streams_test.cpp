@@ -67,7 +67,7 @@ TEST(ToolStreams, AFifoIsReadOnce) {
   reap(feeder);
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out.rfind(fifo + ": XWD version 7 (133), 4 x 2, depth 8, 8 bits per pixel, 8 "
+  EXPECT_EQ(run.out.rfind(fifo + ": XWD 7, 4 x 2, depth 8, 8 bits per pixel, 8 "
                                  "bytes of data",
                           0),
             0u)

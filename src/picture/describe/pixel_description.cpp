@@ -114,6 +114,12 @@ Status describeX11(FileHandle file, const uint8_t* h, XwdPictureDescription* d, 
   d->blueMask = f[16];
   d->bitsPerRgb = f[17];
   d->colormapEntries = f[18];
+  d->xoffset = f[6];
+  d->windowWidth = f[20];
+  d->windowHeight = f[21];
+  d->windowX = int32_t(f[22]);
+  d->windowY = int32_t(f[23]);
+  d->windowBorderWidth = f[24];
   const uint32_t ncolors = f[19];
   raw->ncolors = ncolors;
   raw->pixmapFormat = f[2];
@@ -149,6 +155,11 @@ Status describeX10(FileHandle file, const uint8_t* h, XwdPictureDescription* d, 
   const int32_t width = int32_t(big32(h + 20));
   const int32_t height = int32_t(big32(h + 24));
   const int16_t ncolors = int16_t(big16(h + 38));
+  d->windowWidth = big16(h + 28);
+  d->windowHeight = big16(h + 30);
+  d->windowX = int16_t(big16(h + 32));
+  d->windowY = int16_t(big16(h + 34));
+  d->windowBorderWidth = big16(h + 36);
   raw->ncolors = ncolors;
   raw->pixmapFormat = format;
   // Negative sizes are kept as their 32-bit patterns; the rules refuse them.

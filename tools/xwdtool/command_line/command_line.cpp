@@ -117,6 +117,8 @@ std::string helpText(const CommandHelp& help) {
     }
     text += "\n";
   }
+  if (help.operands != nullptr && *help.operands != '\0')
+    text += std::string("\n") + help.operands;
   if (help.footer != nullptr && *help.footer != '\0')
     text += std::string("\n") + help.footer;
   return text;

@@ -40,10 +40,12 @@ struct CommandHelp {
   const char* synopsis;     // "usage: ..." lines, each ending in a newline
   const char* description;  // paragraphs, each line ending in a newline
   std::vector<OptionSpec> options;
-  const char* footer;  // after the options
+  const char* operands;  // what the operands may be, after the options; null for none
+  const char* footer;    // after that
 };
 
-// synopsis, description, "Options:" with one aligned line an option, footer.
+// synopsis, description, "Options:" with one aligned line an option,
+// operands, footer.
 std::string helpText(const CommandHelp& help);
 
 }  // namespace xwdtool

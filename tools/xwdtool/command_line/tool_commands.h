@@ -17,7 +17,7 @@ int runConvert(const std::vector<std::string>& args);
 const CommandHelp& infoHelp();
 const CommandHelp& convertHelp();
 const CommandHelp& benchDecodeHelp();
-// What - means, the exit codes and the environment, ending every help.
+// The exit codes and the environment, ending every help.
 extern const char commonFooter[];
 
 // The help of the tool ("" or "help") or of one command; false for a

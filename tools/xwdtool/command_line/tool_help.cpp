@@ -30,9 +30,6 @@ const std::vector<OptionSpec> toolOptions = {
 }  // namespace
 
 const char commonFooter[] =
-    "FILE, IN and OUT may be -: standard input (copied to a private temporary file\n"
-    "first) or standard output.\n"
-    "\n"
     "Exit status:\n"
     "  0      every file succeeded\n"
     "  1      some file failed; each failure is named on standard error\n"
@@ -46,7 +43,10 @@ const char commonFooter[] =
 
 bool commandHelp(const std::string& command, std::string* text) {
   const CommandHelp* help = nullptr;
-  CommandHelp tool{toolSynopsis, toolDescription, toolOptions, commonFooter};
+  CommandHelp tool{toolSynopsis, toolDescription, toolOptions,
+                   "For info and convert, a file may be -: standard input, or as OUT standard\n"
+                   "output. bench-decode reads regular files only.\n",
+                   commonFooter};
   if (command.empty() || command == "help")
     help = &tool;
   else if (command == "info")

@@ -1,6 +1,7 @@
 #include "bench_decode.h"
 #include "picture_names.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -71,8 +72,11 @@ const CommandHelp& benchDecodeHelp() {
       "usage: xwdtool bench-decode FILE...\n",
       "Decodes each XWD file through fltLoad into a bitmap of the rows the module\n"
       "delivers and writes nothing: no pixel conversion, no output. What\n"
-      "bench/compare-peers.sh times. FILE must be a regular file.\n",
-      options, commonFooter};
+      "bench/compare-peers.sh times.\n",
+      options,
+      "FILE must be a regular file: - (standard input) is refused, since a copy of\n"
+      "a stream would be timed in place of the file.\n",
+      commonFooter};
   return help;
 }
 
@@ -88,6 +92,10 @@ int runBenchDecode(const std::vector<std::string>& args) {
   const std::vector<std::string>& files = parsed.operands;
   if (files.empty())
     return usageError("bench-decode", "bench-decode needs at least one file");
+  if (std::find(files.begin(), files.end(), "-") != files.end())
+    return usageError("bench-decode",
+                      "bench-decode reads regular files only, not - (standard input): save the "
+                      "stream into a file first");
   XwdModule module;
   std::string message;
   if (loadModule(&module, &message) != statusOk) {

@@ -198,6 +198,10 @@ Status checkCommandLine(const Settings& settings, const std::vector<std::string>
       error = "--format " + std::string(kindExtension(settings.format)) + " disagrees with " +
               shownName(out) + "; name the output ." + kindExtension(settings.format) +
               " or leave --format out";
+    else if (struct stat st; settings.format == ImageKind::unknown && named == ImageKind::unknown &&
+                             out != "-" && stat(out.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      error = shownName(out) + " is a folder: to convert into a folder, give it as -o " +
+              shownName(out);
     else if (settings.format == ImageKind::unknown && named == ImageKind::unknown && out != "-")
       error = shownName(out) +
               ": unknown output type (use --format, or .xwd, .png, .pam, .ppm, .pgm or .pbm)";
@@ -300,7 +304,10 @@ const CommandHelp& convertHelp() {
       "loses colours (a palette smaller than the image's colours, alpha composited\n"
       "onto black) says so in a warning. A run of several inputs ends with a line\n"
       "of how many were converted and how many failed.\n",
-      convertOptions(), commonFooter};
+      convertOptions(),
+      "IN may be -: standard input (copied to a private temporary file first);\n"
+      "OUT may be -: standard output.\n",
+      commonFooter};
   return help;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "colour_loss.h"
+#include "counted_words.h"
 #include "info_report.h"
 #include "png_io.h"
 #include "pnm_io.h"
@@ -29,12 +30,20 @@ void decodeWarnings(const std::string& shownName, const XwdDecodeReport& report,
       warnings->push_back(shownName + ": " + text);
   }
   if (report.undescribedPixels > 0)
-    warnings->push_back(shownName + ": " + std::to_string(report.undescribedPixels) +
-                        " pixels have values no colormap entry describes; they are black");
+    warnings->push_back(
+        shownName + ": " +
+        counted(report.undescribedPixels, "pixel has a value", "pixels have values") +
+        " no colormap entry describes; " + (report.undescribedPixels == 1 ? "it is" : "they are") +
+        " black");
 }
 
+// A file of none of the kinds read is told so, with the kinds that are: the
+// library's words would only say it is not XWD.
 std::string decodeFailure(const std::string& shownName, Status status,
                           const XwdDecodeReport& report) {
+  if (status == statusNotAnImage)
+    return shownName + ": not a file convert reads (it reads " + readableKinds +
+           "): " + statusName(status);
   return failureLine(shownName, status, report.problem);
 }
 
@@ -74,8 +83,8 @@ Status readImage(const XwdModule& module, const InputFile& input, RgbImage* imag
     *message = input.shown + ": cannot read" + (detail.empty() ? "" : " (" + detail + ")") + ": " +
                statusName(status);
   else if (composited > 0)
-    warnings->push_back(input.shown + ": " + std::to_string(composited) +
-                        " pixels partly or wholly transparent: composited onto black");
+    warnings->push_back(input.shown + ": " + counted(composited, "pixel", "pixels") +
+                        " partly or wholly transparent: composited onto black");
   return status;
 }
 

@@ -17,22 +17,32 @@ namespace {
 const std::vector<OptionSpec>& infoOptions() {
   static const std::vector<OptionSpec> options = {
       {"json", 0, nullptr, "print a JSON array, one object a file on a line of its own"},
+      {"colormap", 0, nullptr,
+       "list the colormap's entries: index, pixel, 16-bit red, green, blue, flags"},
+      {"colours", 0, nullptr, "decode the pixels and count their distinct colours"},
       {"help", 'h', nullptr, "show this help and exit"},
   };
   return options;
 }
 
+struct InfoSettings {
+  bool json = false;
+  bool colormap = false;
+  bool colours = false;
+};
+
 // The report of one file: its lines on standard output, a failure on
 // standard error; the file's status.
-Status reportFile(RunContext* context, const XwdModule& module, const std::string& name, bool json,
-                  bool last) {
+Status reportFile(RunContext* context, const XwdModule& module, const std::string& name,
+                  const InfoSettings& settings, bool last) {
+  const bool json = settings.json;
   InputFile input;
   std::string message;
   XwdInfo info;
   XwdDecodeReport report;
   Status status = inputOpen(context, name, &input, &message);
   if (status == statusOk) {
-    status = describeXwd(module, input.openPath.c_str(), &info, &report);
+    status = describeXwd(module, input.openPath.c_str(), &info, &report, settings.colours);
     if (status != statusOk)
       message = failureLine(input.shown, status, report.problem);
     inputClose(context, &input);
@@ -42,12 +52,12 @@ Status reportFile(RunContext* context, const XwdModule& module, const std::strin
   if (json) {
     const std::string object =
         status == statusOk
-            ? infoJson(name, info)
+            ? infoJson(name, info, settings.colormap)
             : failureJson(name, status,
                           input.error != 0 ? systemReason(input.error) : report.problem);
     std::printf("%s%s\n", object.c_str(), last ? "" : ",");
   } else if (status == statusOk) {
-    std::fputs(infoText(shownName(name), info).c_str(), stdout);
+    std::fputs(infoText(shownName(name), info, settings.colormap).c_str(), stdout);
   }
   return status;
 }
@@ -56,11 +66,13 @@ Status reportFile(RunContext* context, const XwdModule& module, const std::strin
 
 const CommandHelp& infoHelp() {
   static const CommandHelp help{
-      "usage: xwdtool info [--json] FILE...\n",
+      "usage: xwdtool info [--json] [--colormap] [--colours] FILE...\n",
       "Tells what each XWD file's header says of its pixels: a summary line that\n"
       "starts with the file's name, then indented lines of detail (layout, byte and\n"
-      "bit order, visual class, masks, colormap, window name, notes).\n",
-      infoOptions(), commonFooter};
+      "bit order, xoffset, visual class, masks, colormap, window name, place, size\n"
+      "and border, notes).\n",
+      infoOptions(), "FILE may be -: standard input (copied to a private temporary file first).\n",
+      commonFooter};
   return help;
 }
 
@@ -69,14 +81,17 @@ int runInfo(const std::vector<std::string>& args) {
   std::string error;
   if (parseArguments(args, infoOptions(), &parsed, &error) != statusOk)
     return usageError("info", error);
-  bool json = false;
+  InfoSettings settings;
   for (const ParsedOption& option : parsed.options) {
     if (option.name == "help") {
       std::fputs(helpText(infoHelp()).c_str(), stdout);
       return exitOk;
     }
-    json = json || option.name == "json";
+    settings.json = settings.json || option.name == "json";
+    settings.colormap = settings.colormap || option.name == "colormap";
+    settings.colours = settings.colours || option.name == "colours";
   }
+  const bool json = settings.json;
   const std::vector<std::string>& files = parsed.operands;
   if (files.empty())
     return usageError("info", "info needs at least one file");
@@ -92,7 +107,7 @@ int runInfo(const std::vector<std::string>& args) {
     std::printf("[\n");
   int outputError = 0;
   for (size_t k = 0; k < files.size() && outputError == 0; ++k) {
-    if (reportFile(&context, module, files[k], json, k + 1 == files.size()) != statusOk)
+    if (reportFile(&context, module, files[k], settings, k + 1 == files.size()) != statusOk)
       failed = true;
     // A reader that went away (a closed pipe) ends the run.
     // errno is still that of the printing, the last thing reportFile did.

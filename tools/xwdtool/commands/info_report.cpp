@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "counted_words.h"
 #include "status_names.h"
 #include "text_escape.h"
 
@@ -73,7 +74,34 @@ std::string hex(uint32_t value) {
 }
 
 std::string plural(uint64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
+  return counted(count, one, many);
+}
+
+// "640 x 480 at 10, -20, border 1"
+std::string windowPlace(const XwdPictureDescription& d) {
+  return std::to_string(d.windowWidth) + " x " + std::to_string(d.windowHeight) + " at " +
+         std::to_string(d.windowX) + ", " + std::to_string(d.windowY) + ", border " +
+         std::to_string(d.windowBorderWidth);
+}
+
+// DoRed, DoGreen and DoBlue by name; other bits as a number.
+std::string flagNames(uint8_t flags) {
+  static const char* const names[] = {"DoRed", "DoGreen", "DoBlue"};
+  std::string text;
+  for (int bit = 0; bit < 3; ++bit)
+    if (flags & (1u << bit))
+      text += std::string(text.empty() ? "" : "|") + names[bit];
+  const unsigned other = flags & ~7u;
+  if (other != 0 || text.empty())
+    text += (text.empty() ? "" : "|") + hex(other);
+  return text;
+}
+
+std::string colormapLine(size_t index, const XwdPictureColorEntry& c) {
+  char text[128];
+  std::snprintf(text, sizeof text, "  colormap %zu: pixel %u, red %u, green %u, blue %u, flags ",
+                index, unsigned(c.pixel), unsigned(c.red), unsigned(c.green), unsigned(c.blue));
+  return text + flagNames(c.flags) + "\n";
 }
 
 // Window names are bytes from the file: escaped so that they cannot move the
@@ -99,7 +127,8 @@ std::string storageLine(const XwdPictureDescription& d) {
            plural(colormapCount(d), "colormap entry", "colormap entries");
   return layoutName(d) + ", byte order " + orderName(d.byteOrder) + ", bitmap unit " +
          std::to_string(d.bitmapUnit) + ", bit order " + orderName(d.bitmapBitOrder) + ", pad " +
-         std::to_string(d.bitmapPad) + ", " + plural(d.bytesPerLine, "byte", "bytes") + " per line";
+         std::to_string(d.bitmapPad) + ", " + plural(d.bytesPerLine, "byte", "bytes") +
+         " per line, xoffset " + std::to_string(d.xoffset);
 }
 
 std::string colourLine(const XwdPictureDescription& d) {
@@ -129,17 +158,31 @@ std::string formatName(int32_t formatCode) {
   return std::string(name) + " (" + std::to_string(formatCode) + ")";
 }
 
-std::string infoText(const std::string& file, const XwdInfo& info) {
+std::string shortFormatName(int32_t formatCode) {
+  return formatCode == formatX11Dump   ? "XWD 7"
+         : formatCode == formatX10Dump ? "XWD 6"
+                                       : "unknown format (" + std::to_string(formatCode) + ")";
+}
+
+std::string infoText(const std::string& file, const XwdInfo& info, bool showColormap) {
   const XwdPictureDescription& d = info.pixels;
-  std::string text = file + ": " + formatName(info.formatCode) + ", " + std::to_string(d.width) +
-                     " x " + std::to_string(d.height) + ", depth " + std::to_string(d.depth) +
-                     ", " + plural(d.bitsPerPixel, "bit", "bits") + " per pixel, " +
-                     plural(d.dataSize, "byte", "bytes") + " of data, compression " +
-                     info.compression + "\n";
-  text += "  " + storageLine(d) + "\n";
+  // The summary says only what tells files apart: the format code and an
+  // uncompressed file's "None" are in the JSON.
+  const std::string compression = info.compression;
+  std::string text = file + ": " + shortFormatName(info.formatCode) + ", " +
+                     std::to_string(d.width) + " x " + std::to_string(d.height) + ", depth " +
+                     std::to_string(d.depth) + ", " + plural(d.bitsPerPixel, "bit", "bits") +
+                     " per pixel, " + plural(d.dataSize, "byte", "bytes") + " of data" +
+                     (compression == "None" ? "" : ", compression " + compression);
+  if (info.coloursCounted)
+    text += ", " + plural(info.colours, "colour", "colours");
+  text += "\n  " + storageLine(d) + "\n";
   if (version7(d))
     text += "  " + colourLine(d) + "\n";
-  text += "  window name " + quoted(d.windowName) + "\n";
+  text += "  window name " + quoted(d.windowName) + ", " + windowPlace(d) + "\n";
+  if (showColormap)
+    for (size_t k = 0; k < info.colormap.size(); ++k)
+      text += colormapLine(k, info.colormap[k]);
   for (const std::string& note : noteTexts(d.notes))
     text += "  note: " + note + "\n";
   if (d.problem[0] != '\0')
@@ -161,7 +204,7 @@ std::string failureLine(const std::string& file, Status status, const std::strin
          statusName(status);
 }
 
-std::string infoJson(const std::string& file, const XwdInfo& info) {
+std::string infoJson(const std::string& file, const XwdInfo& info, bool showColormap) {
   const XwdPictureDescription& d = info.pixels;
   std::string json =
       "{\"file\":" + jsonString(file) + field("format", jsonString(formatName(info.formatCode))) +
@@ -170,15 +213,15 @@ std::string infoJson(const std::string& file, const XwdInfo& info) {
       field("layout", jsonString(layoutName(d))) + field("depth", number(d.depth)) +
       field("bitsPerPixel", number(d.bitsPerPixel));
   if (version7(d)) {
-    json += field("byteOrder", jsonString(orderName(d.byteOrder))) +
-            field("bitmapUnit", number(d.bitmapUnit)) +
-            field("bitmapBitOrder", jsonString(orderName(d.bitmapBitOrder))) +
-            field("bitmapPad", number(d.bitmapPad)) +
-            field("bytesPerLine", number(d.bytesPerLine)) +
-            field("visualClass", jsonString(className(d.visualClass))) +
-            field("redMask", number(d.redMask)) + field("greenMask", number(d.greenMask)) +
-            field("blueMask", number(d.blueMask)) + field("bitsPerRgb", number(d.bitsPerRgb)) +
-            field("colormapEntries", number(d.colormapEntries));
+    json +=
+        field("byteOrder", jsonString(orderName(d.byteOrder))) +
+        field("bitmapUnit", number(d.bitmapUnit)) +
+        field("bitmapBitOrder", jsonString(orderName(d.bitmapBitOrder))) +
+        field("bitmapPad", number(d.bitmapPad)) + field("bytesPerLine", number(d.bytesPerLine)) +
+        field("visualClass", jsonString(className(d.visualClass))) +
+        field("redMask", number(d.redMask)) + field("greenMask", number(d.greenMask)) +
+        field("blueMask", number(d.blueMask)) + field("bitsPerRgb", number(d.bitsPerRgb)) +
+        field("colormapEntries", number(d.colormapEntries)) + field("xoffset", number(d.xoffset));
   } else {
     json += field("displayType", std::to_string(d.displayType)) + field("planes", number(d.depth));
   }
@@ -188,8 +231,25 @@ std::string infoJson(const std::string& file, const XwdInfo& info) {
       notes += ',';
     notes += jsonString(note);
   }
-  return json + field("ncolors", number(colormapCount(d))) +
-         field("windowName", jsonString(d.windowName)) + field("dataSize", number(d.dataSize)) +
+  json +=
+      field("ncolors", number(colormapCount(d))) + field("windowName", jsonString(d.windowName)) +
+      field("windowX", std::to_string(d.windowX)) + field("windowY", std::to_string(d.windowY)) +
+      field("windowWidth", number(d.windowWidth)) + field("windowHeight", number(d.windowHeight)) +
+      field("windowBorderWidth", number(d.windowBorderWidth));
+  if (showColormap) {
+    std::string entries = "[";
+    for (size_t k = 0; k < info.colormap.size(); ++k) {
+      const XwdPictureColorEntry& c = info.colormap[k];
+      entries += std::string(k == 0 ? "" : ",") + "{\"index\":" + number(k) +
+                 field("pixel", number(c.pixel)) + field("red", number(c.red)) +
+                 field("green", number(c.green)) + field("blue", number(c.blue)) +
+                 field("flags", number(c.flags)) + "}";
+    }
+    json += field("colormap", entries + "]");
+  }
+  if (info.coloursCounted)
+    json += field("colours", number(info.colours));
+  return json + field("dataSize", number(d.dataSize)) +
          field("compression", jsonString(info.compression)) + field("notes", notes + "]") +
          field("problem", d.problem[0] != '\0' ? jsonString(d.problem) : "null") + "}";
 }

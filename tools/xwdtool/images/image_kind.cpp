@@ -5,6 +5,8 @@
 
 namespace xwdtool {
 
+const char readableKinds[] = "XWD, PNG and Netpbm P1 to P7";
+
 ImageKind kindFromName(const std::string& name) {
   const size_t dot = name.rfind('.');
   const size_t slash = name.rfind('/');

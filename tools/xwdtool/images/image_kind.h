@@ -8,6 +8,8 @@ namespace xwdtool {
 
 enum class ImageKind { unknown, xwd, png, pam, ppm, pgm, pbm };
 
+// The kinds read, for messages: "XWD, PNG and Netpbm P1 to P7".
+extern const char readableKinds[];
 // By extension, ignoring case: xwd, png, pam, ppm, pnm (as ppm), pgm, pbm.
 ImageKind kindFromName(const std::string& name);
 // "png" for ImageKind::png; "" for unknown.

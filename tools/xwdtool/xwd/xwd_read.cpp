@@ -37,10 +37,47 @@ void takeResult(const XwdPictureLoadResult& result, const XwdPictureError& error
     *report = *seen;
 }
 
+// One bit for each of the 2^24 colours: 2 MiB whatever the image's size.
+struct ColourSet {
+  std::vector<uint8_t> seen;
+  uint32_t width = 0;
+  uint64_t count = 0;
+};
+
+Status startColourSet(void* context, uint32_t width, uint32_t) {
+  auto* set = static_cast<ColourSet*>(context);
+  set->width = width;
+  return xwdpicture::freshBytes(size_t(1) << 21, &set->seen);
+}
+
+Status addColourRow(void* context, uint32_t, const uint8_t* rgb) {
+  auto* set = static_cast<ColourSet*>(context);
+  for (uint32_t x = 0; x < set->width; ++x, rgb += 3) {
+    const uint32_t colour = uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+    uint8_t& byte = set->seen[colour >> 3];
+    const uint8_t bit = uint8_t(1u << (colour & 7));
+    set->count += (byte & bit) == 0;
+    byte |= bit;
+  }
+  return statusOk;
+}
+
+Status countColours(XwdPicture* picture, uint64_t* colours, XwdDecodeReport* seen) {
+  ColourSet set;
+  XwdPictureError error{};
+  XwdPictureLoadResult result{};
+  const Status status =
+      xwdPictureLoadRgbRows(picture, nullptr, startColourSet, addColourRow, &set, &result, &error);
+  if (status != statusOk)
+    seen->problem = error.message;
+  *colours = set.count;
+  return status;
+}
+
 }  // namespace
 
 Status describeXwd(const XwdModule& module, const char* path, XwdInfo* info,
-                   XwdDecodeReport* report) {
+                   XwdDecodeReport* report, bool countColours) {
   if (info == nullptr)
     return statusNullArgument;
   XwdDecodeReport seen;
@@ -60,6 +97,8 @@ Status describeXwd(const XwdModule& module, const char* path, XwdInfo* info,
     std::memcpy(info->compression, found.compression, sizeof info->compression);
     info->pixels = *d;
     info->pixels.colors = nullptr;
+    if (d->colors != nullptr)
+      info->colormap.assign(d->colors, d->colors + d->colorCount);
     seen.notes = d->notes;
     seen.windowName = d->windowName;
     // What convert would refuse, info says: a file too short for its image
@@ -72,6 +111,10 @@ Status describeXwd(const XwdModule& module, const char* path, XwdInfo* info,
       std::memcpy(info->pixels.problem, error.message, length);
       info->pixels.problem[length] = '\0';
       info->pixels.problemStatus = error.status;
+    }
+    if (countColours && info->pixels.problem[0] == '\0') {
+      status = xwdtool::countColours(picture.get(), &info->colours, &seen);
+      info->coloursCounted = status == statusOk;
     }
   }
   if (report != nullptr)

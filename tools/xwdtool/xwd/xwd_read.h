@@ -16,8 +16,8 @@ namespace xwdtool {
 using xwdpicture::RgbImage;
 using xwdpicture::ValueCensus;
 
-// What fltInfo reported and what the header says of the pixels (without the
-// colormap's entries: `pixels.colors` is null).
+// What fltInfo reported and what the header says of the pixels; the
+// colormap's entries are in `colormap` (`pixels.colors` is null).
 struct XwdInfo {
   int32_t formatCode = 0;
   int32_t width = 0;
@@ -26,6 +26,9 @@ struct XwdInfo {
   uint64_t dataSize = 0;      // fltInfo's 32-bit product; pixels.dataSize is the file's
   char compression[21] = {};  // the report's name, kept where it is ASCII
   XwdPictureDescription pixels{};
+  std::vector<XwdPictureColorEntry> colormap;
+  bool coloursCounted = false;  // when asked for, and the pixels can be shown
+  uint64_t colours = 0;         // distinct RGB values of the decoded pixels
 };
 
 // What a decode chose or met that the picture alone does not show.
@@ -36,9 +39,11 @@ struct XwdDecodeReport {
   std::string windowName;          // the header's, bytes as stored
 };
 
-// Opens path once and says what fltInfo and the header say of it.
+// Opens path once and says what fltInfo and the header say of it; with
+// countColours, also how many distinct colours its pixels decode to (not
+// counted for a file whose pixels cannot be shown).
 Status describeXwd(const XwdModule& module, const char* path, XwdInfo* info,
-                   XwdDecodeReport* report = nullptr);
+                   XwdDecodeReport* report = nullptr, bool countColours = false);
 // The whole file as RGB; info and report may be null.
 Status decodeXwd(const XwdModule& module, const char* path, RgbImage* image, XwdInfo* info,
                  XwdDecodeReport* report = nullptr);

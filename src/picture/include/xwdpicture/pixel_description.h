@@ -105,6 +105,14 @@ typedef struct XwdPictureDescription {
      module itself refuses the header, xwdPictureStatusInconsistentHeader
      where X's rules do; 0 without. */
   int32_t problemStatus;
+  /* The dumped window's place, size and border as the header states them
+     (16-bit fields in version 6), and version 7's xoffset (0 in version 6). */
+  uint32_t xoffset;
+  int32_t windowX;
+  int32_t windowY;
+  uint32_t windowWidth;
+  uint32_t windowHeight;
+  uint32_t windowBorderWidth;
 } XwdPictureDescription;
 
 /* Reads the header, window name and colormap of the XWD file open as `file`
