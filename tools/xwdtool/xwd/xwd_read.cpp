@@ -74,6 +74,25 @@ Status countColours(XwdPicture* picture, uint64_t* colours, XwdDecodeReport* see
   return status;
 }
 
+// What fltInfo and the header say of an open picture.
+void fillInfo(const XwdPicture* picture, XwdInfo* info) {
+  XwdPictureInfo found{};
+  const XwdPictureDescription* d = nullptr;
+  xwdPictureGetInfo(picture, &found);
+  xwdPictureGetDescription(picture, &d);
+  *info = XwdInfo{};
+  info->formatCode = found.formatCode;
+  info->width = found.width;
+  info->height = found.height;
+  info->bitsPerPixel = found.bitsPerPixel;
+  info->dataSize = found.dataSize;
+  std::memcpy(info->compression, found.compression, sizeof info->compression);
+  info->pixels = *d;
+  info->pixels.colors = nullptr;
+  if (d->colors != nullptr)
+    info->colormap.assign(d->colors, d->colors + d->colorCount);
+}
+
 }  // namespace
 
 Status describeXwd(const XwdModule& module, const char* path, XwdInfo* info,
@@ -84,21 +103,9 @@ Status describeXwd(const XwdModule& module, const char* path, XwdInfo* info,
   OwnedPicture picture;
   Status status = openPicture(module, path, &picture, &seen);
   if (status == statusOk) {
-    XwdPictureInfo found{};
     const XwdPictureDescription* d = nullptr;
-    xwdPictureGetInfo(picture.get(), &found);
     xwdPictureGetDescription(picture.get(), &d);
-    *info = XwdInfo{};
-    info->formatCode = found.formatCode;
-    info->width = found.width;
-    info->height = found.height;
-    info->bitsPerPixel = found.bitsPerPixel;
-    info->dataSize = found.dataSize;
-    std::memcpy(info->compression, found.compression, sizeof info->compression);
-    info->pixels = *d;
-    info->pixels.colors = nullptr;
-    if (d->colors != nullptr)
-      info->colormap.assign(d->colors, d->colors + d->colorCount);
+    fillInfo(picture.get(), info);
     seen.notes = d->notes;
     seen.windowName = d->windowName;
     // What convert would refuse, info says: a file too short for its image
@@ -126,11 +133,6 @@ Status decodeXwd(const XwdModule& module, const char* path, RgbImage* image, Xwd
                  XwdDecodeReport* report) {
   if (image == nullptr)
     return statusNullArgument;
-  if (info != nullptr) {
-    const Status described = describeXwd(module, path, info);
-    if (described != statusOk)
-      return decodeXwd(module, path, image, nullptr, report);
-  }
   XwdDecodeReport seen;
   OwnedPicture picture;
   Status status = openPicture(module, path, &picture, &seen);
@@ -140,6 +142,9 @@ Status decodeXwd(const XwdModule& module, const char* path, RgbImage* image, Xwd
   if (status == statusOk) {
     const XwdPictureDescription* d = nullptr;
     xwdPictureGetDescription(picture.get(), &d);
+    // The info of the very file loaded, not of another open of its path.
+    if (info != nullptr)
+      fillInfo(picture.get(), info);
     seen.notes = d->notes;
     seen.windowName = d->windowName;
     // Checked before the image is made, so a refused file costs nothing.
